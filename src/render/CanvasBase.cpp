@@ -1,0 +1,106 @@
+#include "CanvasBase.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace render {
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long p = static_cast<long long>(a) * b;
+    const long long q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
+    return static_cast<int>(((p < 0) != (c < 0)) ? -q : q);
+}
+
+CanvasBase::CanvasBase(int pixelsPerInch) : m_pixelsPerInch(pixelsPerInch) {}
+
+void CanvasBase::AssignFont(const FontAttributes &font)
+{
+    m_font = font;
+    m_fontObject.reset();
+}
+
+void CanvasBase::SetFontName(std::string_view name)
+{
+    m_font.Name = std::string(name);
+    m_fontObject.reset();
+}
+
+void CanvasBase::SetFontSize(int points)
+{
+    m_font.Height = -MulDiv(points, m_pixelsPerInch, 72);
+    m_fontObject.reset();
+}
+
+const Font &CanvasBase::FontHandle()
+{
+    if (!m_fontObject)
+        m_fontObject = CreateFontIndirect(RecordForAttributes());
+    return *m_fontObject;
+}
+
+void CanvasBase::SetFontHandle(std::unique_ptr<Font> font)
+{
+    if (!font)
+        return;
+    // The canvas font takes the handed font's attributes and keeps its colour.
+    const LOGFONT &r = font->Record();
+    m_font.Name.assign(r.lfFaceName, strnlen(r.lfFaceName, sizeof r.lfFaceName));
+    m_font.Height = r.lfHeight;
+    m_font.Bold = r.lfWeight >= FW_BOLD;
+    m_font.Italic = r.lfItalic != 0;
+    m_font.Underline = r.lfUnderline != 0;
+    m_font.StrikeOut = r.lfStrikeOut != 0;
+    m_fontObject = std::move(font); // the previous object is deleted here
+}
+
+int CanvasBase::GetObject(const Font &font, int size, LOGFONT *out)
+{
+    if (!out || size < static_cast<int>(sizeof(LOGFONT)))
+        return 0;
+    *out = font.Record();
+    return sizeof(LOGFONT);
+}
+
+std::unique_ptr<Font> CanvasBase::CreateFontIndirect(const LOGFONT &record)
+{
+    LOGFONT r = record;
+    r.lfFaceName[sizeof r.lfFaceName - 1] = '\0';
+    return MakeFont(r);
+}
+
+std::unique_ptr<Font> CanvasBase::MakeFont(const LOGFONT &record)
+{
+    return std::make_unique<Font>(record);
+}
+
+void CanvasBase::LineTo(int x, int y)
+{
+    DrawLine(m_penPos, {x, y});
+    m_penPos = {x, y};
+}
+
+void CanvasBase::TextOut(int x, int y, std::string_view text)
+{
+    DrawText(x, y, text, FontHandle());
+    m_penPos = {x + TextWidth(text), y};
+}
+
+LOGFONT CanvasBase::RecordForAttributes() const
+{
+    LOGFONT r;
+    r.lfHeight = m_font.Height;
+    r.lfWeight = m_font.Bold ? FW_BOLD : FW_NORMAL;
+    r.lfItalic = m_font.Italic;
+    r.lfUnderline = m_font.Underline;
+    r.lfStrikeOut = m_font.StrikeOut;
+    r.lfCharSet = DEFAULT_CHARSET;
+    const std::size_t n = std::min(m_font.Name.size(), sizeof r.lfFaceName - 1);
+    std::memcpy(r.lfFaceName, m_font.Name.data(), n);
+    return r;
+}
+
+} // namespace render

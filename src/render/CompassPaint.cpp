@@ -1,0 +1,151 @@
+#include "CompassPaint.h"
+
+#include "Extended.h"
+
+#include <array>
+#include <string>
+
+namespace render {
+
+namespace {
+
+// The ten-degree step between ticks, held as the double nearest pi/18.
+const double TickStep = static_cast<double>(Pi / 18);
+
+// 36 ticks from `first`, every TickStep, from the inner radius out to the
+// compass radius. The running angle is accumulated, not recomputed, so its
+// rounding is part of where each tick lands.
+void DrawTicks(Canvas &canvas, TPoint c, double radius, double inner, double first)
+{
+    double t = first;
+    for (int i = 0; i < 36; ++i) {
+        const Extended s = std::sin(static_cast<Extended>(t));
+        const Extended k = std::cos(static_cast<Extended>(t));
+        canvas.MoveTo(Truncate(c.X + inner * s), Truncate(c.Y + inner * k));
+        canvas.LineTo(Truncate(c.X + radius * s), Truncate(c.Y + radius * k));
+        t = static_cast<double>(t + static_cast<Extended>(TickStep));
+    }
+}
+
+} // namespace
+
+void CompassPaint(PaintTarget &box, CompassInputs &inputs)
+{
+    const int type = inputs.CompassType();
+    const double offset = type == 0 ? static_cast<double>(inputs.Heading() * PiOver180) : 0.0;
+
+    if (box.Height() > box.Width())
+        box.SetHeight(box.Width());
+    else
+        box.SetWidth(box.Height());
+    const int w = box.Width();
+    Canvas &canvas = box.GetCanvas();
+
+    // Face, then the ring; the ring's inside is filled with the face's gray.
+    canvas.SetPenWidth(4);
+    canvas.SetPenColor(clBlack);
+    canvas.SetBrushColor(clGray);
+    canvas.SetBrushStyle(TBrushStyle::bsSolid);
+    canvas.Rectangle(box.ClientRect());
+    canvas.SetPenColor(clWhite);
+    canvas.SetPenWidth(2);
+    canvas.Ellipse(30, 30, w - 30, w - 30);
+
+    TPaintContext context{box, {}, {w / 2, w / 2}, static_cast<double>(w / 2 - 30)};
+    const double r = context.Radius;
+
+    DrawTicks(canvas, context.Center, r, static_cast<double>(0.9L * r), offset);
+    DrawTicks(canvas, context.Center, r, static_cast<double>(0.95L * r),
+              static_cast<double>(TickStep / 2.0L + offset));
+
+    canvas.SetFontName("Arial");
+    canvas.SetFontSize(12);
+    canvas.SetFontColor(clWhite);
+    canvas.GetObject(canvas.FontHandle(), sizeof(LOGFONT), &context.LogFont);
+
+    canvas.SetPenColor(clBlack);
+    canvas.SetBrushColor(clGray); // the labels' cell background
+    const double b = static_cast<double>(0.8L * r);
+
+    DrawLabel(context, " N ", b, static_cast<double>(Pi + offset));
+    DrawLabel(context, " E ", b, static_cast<double>(HalfPi + offset));
+    DrawLabel(context, " S ", b, offset);
+    DrawLabel(context, " W ", b, static_cast<double>(ThreeHalfPi + offset));
+    for (int k = 1; k <= 11; ++k) {
+        if (k % 3 == 0)
+            continue;
+        const std::string text = ' ' + std::to_string(30 * k) + ' ';
+        DrawLabel(context, text, b, static_cast<double>((6 - k) * Pi / 6 + offset));
+    }
+
+    // The fixed upward angle is the double nearest -pi/2, a hair above it.
+    const double up = static_cast<double>(-HalfPi);
+    DrawPointer(context, type == 1 ? static_cast<double>(inputs.Heading() * PiOver180 - HalfPi) : up);
+}
+
+void DrawLabel(TPaintContext &context, std::string_view text, double radius, double angle)
+{
+    Canvas &canvas = context.PaintBox.GetCanvas();
+
+    // Measured before the label's own font is made: in the previous label's
+    // turned font, which measures as if unturned.
+    const int w = canvas.TextWidth(text);
+    const int h = canvas.TextHeight(text);
+
+    // The cell's top-left corner, from the centre: half the width along the
+    // tangent and (radius + half the height) outward.
+    const Extended halfW = w / 2.0L;
+    const Extended outward = h / 2.0L + radius;
+    const double d = static_cast<double>(std::sqrt(halfW * halfW + outward * outward));
+    const Extended x = halfW / d;
+    const double c = static_cast<double>(angle + std::atan2(x, std::sqrt(1.0L - x * x)));
+
+    // The label circle is centred on the box's real halves, not on the
+    // integer centre of the ticks and pointer.
+    const int X = RoundHalfEven(context.PaintBox.Width() / 2.0L + d * std::sin(static_cast<Extended>(c)));
+    const int Y = RoundHalfEven(context.PaintBox.Height() / 2.0L + d * std::cos(static_cast<Extended>(c)));
+
+    // The angle plus a half turn, in tenths of a degree. Values of a whole
+    // turn and more stay as they are (the surface takes them modulo 3600),
+    // unless they leave the record's range, where reducing them keeps the
+    // same direction.
+    const Extended e = (angle / Pi + 1.0L) * 1800.0L;
+    const Extended limit = 2147483647.0L;
+    context.LogFont.lfEscapement = (e > -limit && e < limit)
+        ? Truncate(e)
+        : Truncate(std::fmod(std::trunc(e), 3600.0L));
+
+    canvas.SetFontHandle(canvas.CreateFontIndirect(context.LogFont));
+    canvas.TextOut(X, Y, text);
+}
+
+void DrawPointer(TPaintContext &context, double angle)
+{
+    Canvas &canvas = context.PaintBox.GetCanvas();
+    const TColor pen = canvas.PenColor();
+    const TColor brush = canvas.BrushColor();
+    const TPoint c = context.Center;
+    const double r = context.Radius;
+
+    canvas.SetPenColor(clBlack);
+    // The base runs 10 pixels either side of the centre, square to the pointer.
+    const double dx = static_cast<double>(10 * std::cos(angle + HalfPi));
+    const double dy = static_cast<double>(10 * std::sin(angle + HalfPi));
+    const TPoint b1{Truncate(c.X + static_cast<Extended>(dx)), Truncate(c.Y + static_cast<Extended>(dy))};
+    const TPoint b2{Truncate(c.X - static_cast<Extended>(dx)), Truncate(c.Y - static_cast<Extended>(dy))};
+    const Extended ux = std::cos(static_cast<Extended>(angle));
+    const Extended uy = std::sin(static_cast<Extended>(angle));
+
+    canvas.SetBrushColor(clRed);
+    const std::array red{TPoint{Truncate(c.X + r * ux), Truncate(c.Y + r * uy)}, b1, b2};
+    canvas.Polygon(red);
+
+    canvas.SetBrushColor(clBlack);
+    const std::array black{TPoint{Truncate(c.X - r * ux), Truncate(c.Y - r * uy)}, b1, b2};
+    canvas.Polygon(black);
+
+    canvas.SetPenColor(pen);
+    canvas.SetBrushColor(brush);
+}
+
+} // namespace render

@@ -1,0 +1,1 @@
+# Sanitizer builds: filled in with the hardening work.

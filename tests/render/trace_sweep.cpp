@@ -1,0 +1,63 @@
+// Prints one line per paint, "side heading type digest", the digest taken
+// over everything the pass did. Built once from code compiled with -O0 and
+// once with optimisation: the two outputs must be the same to the letter.
+#include "BlankCanvas.h"
+#include "CompassPaint.h"
+#include "RecordingCanvas.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class Box : public render::PaintTarget, public render::CompassInputs {
+public:
+    Box(int side, int heading, int type)
+        : m_side(side), m_heading(heading), m_type(type), m_recorder(m_blank, m_trace) {}
+    int Width() const override { return m_side; }
+    int Height() const override { return m_side; }
+    void SetWidth(int) override {}
+    void SetHeight(int) override {}
+    render::Canvas &GetCanvas() override { return m_recorder; }
+    std::int32_t Heading() override { return m_heading; }
+    int CompassType() override { return m_type; }
+    std::string Trace() const { return m_trace.str(); }
+
+private:
+    int m_side;
+    int m_heading;
+    int m_type;
+    std::ostringstream m_trace;
+    render::BlankCanvas m_blank{23, 19};
+    render::RecordingCanvas m_recorder;
+};
+
+std::uint64_t Digest(const std::string &text)
+{
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+void Paint(int side, int heading, int type)
+{
+    Box box(side, heading, type);
+    render::CompassPaint(box, box);
+    std::printf("%d %d %d %016llx\n", side, heading, type,
+                static_cast<unsigned long long>(Digest(box.Trace())));
+}
+
+} // namespace
+
+int main()
+{
+    for (int type : {0, 1})
+        for (int heading = -3600; heading <= 3600; ++heading)
+            Paint(433, heading, type);
+    for (int side = 0; side <= 1000; side += side < 100 ? 1 : 37)
+        for (int heading : {0, 45, 90, 359, 360})
+            Paint(side, heading, 0);
+}

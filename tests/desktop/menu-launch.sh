@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root and starts the program the way an
+# application menu does, through its menu entry, under a real X server; the
+# program's window must come up, from the installed program.
+#
+#   menu-launch.sh BUILD_DIR
+set -euo pipefail
+build=$1
+here=$(dirname "$0")
+. "$here/checks.sh"
+
+scratch=$(mktemp -d)
+xvfb='' program=''
+cleanup() {
+    [ -n "$program" ] && kill "$program" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+root=$scratch/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log" ||
+    { cat "$scratch/install.log"; fail "cmake --install failed"; }
+prefix=$root/usr
+entries=("$prefix"/share/applications/*.desktop)
+entry=${entries[0]}
+
+# The server picks a display number no other server holds and writes it
+# to fd 3 once it accepts clients.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
+    3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; }
+    sleep 0.1
+done
+[ -s "$scratch/display" ] || fail "Xvfb gave no display number"
+export DISPLAY=:$(cat "$scratch/display")
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# gio reads Exec and starts it by name from PATH, as a desktop would.
+PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/share gio launch "$entry" ||
+    fail "gio could not launch $entry"
+
+name=$(entry_value "$entry" Name)
+window=''
+for _ in $(seq 150); do
+    window=$(xdotool search --name "^$name\$" 2>/dev/null | head -n1) && [ -n "$window" ] && break
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no window named '$name' came up"
+program=$(xdotool getwindowpid "$window") || fail "the window gives no process id"
+[ "$(readlink "/proc/$program/exe")" = "$prefix/bin/Compass" ] ||
+    fail "the window belongs to $(readlink "/proc/$program/exe"), not the installed Compass"
+# Task bars match a window to its menu entry, and so to its icon, by the
+# window's class.
+class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+[ "$class" = "$(entry_value "$entry" StartupWMClass)" ] ||
+    fail "the window's class '$class' is not the entry's StartupWMClass"
+echo "the menu entry started $prefix/bin/Compass: window $window '$name'"

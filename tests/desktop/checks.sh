@@ -10,11 +10,13 @@ entry_value() {
     sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1"
 }
 
-# check_tree PREFIX VERSION: the installed files under PREFIX (/usr or
-# /usr/local of some root) form one application that a desktop can start and
-# a software centre can show, and its command-line tool runs from there.
+# check_tree ROOT PREFIX VERSION: the files installed under PREFIX (/usr or
+# /usr/local) of the scratch root ROOT form one application that a desktop
+# can start and a software centre can show, and its command-line tool runs
+# from there.
 check_tree() {
-    local prefix=$1 version=$2
+    local root=$1 version=$3
+    local prefix=$root$2
     local entries=("$prefix"/share/applications/*.desktop)
     [ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] ||
         fail "expected one menu entry in $prefix/share/applications"
@@ -45,6 +47,19 @@ check_tree() {
         fail "the metainfo does not launch $id.desktop"
     grep -q "<release version=\"$version\"" "$metainfo" ||
         fail "the metainfo has no release $version"
+
+    # What a software centre's catalog makes of the tree: the entry, the
+    # metainfo and an icon of at least 64 pixels, found and joined.
+    local catalog
+    catalog=$(mktemp -d)
+    appstreamcli compose --no-net --origin=compass --prefix="$2" \
+        --result-root="$catalog" "$root" || fail "the catalog cannot be composed"
+    zcat "$catalog"/"$2"/share/swcatalog/xml/compass.xml.gz >"$catalog/catalog.xml"
+    rm -rf "$catalog"/"$2"
+    grep -q "<id>$id</id>" "$catalog/catalog.xml" || fail "$id is not in the catalog"
+    grep -q '<icon type="cached" width="64" height="64">' "$catalog/catalog.xml" ||
+        fail "the catalog has no 64 x 64 icon"
+    rm -rf "$catalog"
 
     local program
     for program in "$prefix/bin/Compass" "$prefix/bin/compass-render"; do

@@ -19,5 +19,5 @@ DESTDIR=$root cmake --install "$build" --prefix /usr/local >"$scratch/install.lo
 [ "$(ls "$root")" = usr ] && [ "$(ls "$root/usr")" = local ] ||
     fail "installed outside /usr/local: $(cd "$root" && find . -maxdepth 2)"
 
-check_tree "$root/usr/local" "$version"
+check_tree "$root" /usr/local "$version"
 echo "installed tree under /usr/local checks out"

@@ -36,5 +36,5 @@ if dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | grep .; then
 fi
 
 dpkg-deb --extract "$deb" "$scratch/root"
-check_tree "$scratch/root/usr" "$version"
+check_tree "$scratch/root" /usr "$version"
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) kB, checks out"

@@ -74,5 +74,17 @@ check_tree() {
     local tool=$prefix/bin/compass-render
     local said
     said=$("$tool" --version) || fail "$tool --version failed"
-    [[ $said == *"$version"* ]] || fail "$tool --version says '$said', not $version"
+    [ "${said##* }" = "$version" ] || fail "$tool --version says '$said', not $version"
+
+    # A real picture: the 400-pixel compass at heading 45, rotate dial, has
+    # the red half of the pointer above the centre and the black below.
+    local picture
+    picture=$(mktemp --suffix=.png)
+    "$tool" --size 400 --heading 45 --type dial --out "$picture" || fail "$tool could not render"
+    local drawn
+    drawn=$(file -b "$picture" | cut -d, -f1-2)
+    drawn+=$(convert "$picture" -format ', %[hex:p{200,150}] %[hex:p{200,300}]' info:)
+    rm -f "$picture"
+    [ "$drawn" = "PNG image data, 400 x 400, FF0000 000000" ] ||
+        fail "$tool drew $drawn"
 }

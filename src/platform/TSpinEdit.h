@@ -1,11 +1,33 @@
 #pragma once
 
+#include <QBasicTimer>
+#include <QStyle>
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
+class QStyleOptionSpinBox;
 
 // A whole-number field with up and down arrows. Its state is its text: the
-// value is worked out from the text each time it is read.
+// value is worked out from the text each time it is read, and a text that is
+// no whole number reads as MinValue.
+//
+// OnChange is raised once after every change of the text by the user (typing,
+// deleting, pasting, cutting, undoing), and inside setValue whenever a write
+// replaces the text, so a handler that writes the value runs nested in its
+// own write.
+//
+// Typing lets through the digits, "+", "-", the locale's decimal separator and
+// control characters other than Enter; any other key that would insert text
+// beeps and is dropped. Pasted and dropped text is taken as it is.
+//
+// The Up and Down keys step by Increment on every key-down, repeats included.
+// An arrow button steps when the mouse button is released over it, and while
+// it is held down on it, after 400 ms and then every 100 ms; pressing it gives
+// the field the focus. Entering the field other than by clicking into its text
+// selects the whole text; leaving it with a value beyond the limits writes the
+// value back clamped.
 class TSpinEdit : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int MinValue READ MinValue WRITE setMinValue)
@@ -15,6 +37,7 @@ class TSpinEdit : public QWidget {
 
 public:
     explicit TSpinEdit(QWidget *parent = nullptr);
+    ~TSpinEdit() override;
 
     int MinValue() const { return m_minValue; }
     void setMinValue(int value) { m_minValue = value; }
@@ -23,21 +46,62 @@ public:
     int Increment() const { return m_increment; }
     void setIncrement(int value) { m_increment = value; }
 
-    // The text read as a whole number; MinValue when it is none.
+    // The text read as a whole number (IntegerText.h); MinValue when it is
+    // none. Not clamped: "5000" reads as 5000 whatever the limits.
     int Value() const;
     // Clamps to MinValue..MaxValue; replaces the text and raises OnChange,
     // inside this call, only when the decimal text differs from the current.
     void setValue(int value);
 
     QString Text() const;
-    QLineEdit *Editor() const { return m_editor; }
+    QLineEdit *Editor() const;
+
+    // What a refused key sounds: QApplication::beep, or the hook when one is
+    // set (an empty hook puts the system's beep back).
+    using BeepHook = std::function<void()>;
+    static void setBeepHook(BeepHook hook);
+
+    // Where the arrows lie, in the field's own coordinates.
+    QRect UpButtonRect() const;
+    QRect DownButtonRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Milliseconds from pressing an arrow to its first repeat, and between repeats.
+    static constexpr int RepeatDelay = 400;
+    static constexpr int RepeatInterval = 100;
 
 signals:
     void OnChange(QObject *Sender);
 
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
 private:
-    QLineEdit *m_editor;
+    class Field;
+
+    void Write(qint64 value);
+    void Step(QStyle::SubControl arrow);
+    static void Beep();
+    void InitStyleOption(QStyleOptionSpinBox *option) const;
+    QStyle::SubControl ArrowAt(const QPoint &pos) const;
+    void LayOutField();
+
+    Field *m_field;
     int m_minValue = 0;
     int m_maxValue = 100;
     int m_increment = 1;
+
+    QStyle::SubControl m_held = QStyle::SC_None;  // arrow the mouse button went down on
+    bool m_heldOver = false;                       // the pointer is still over it
+    QStyle::SubControl m_hovered = QStyle::SC_None;
+    QBasicTimer m_repeat;
 };

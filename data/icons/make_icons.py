@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Draws the program's icon, a small compass: a gray face with a black
+border, a white ring with four ticks, and a pointer of a red and a black
+triangle. Writes compass.svg and compass-32.png (32 x 32, 16 colours) beside
+this script. Standard library only; run it again after changing a shape."""
+
+import math
+import os
+import struct
+import zlib
+
+SIZE = 32
+GRAY, BLACK, WHITE, RED = (128, 128, 128), (0, 0, 0), (255, 255, 255), (255, 0, 0)
+BORDER = 2.0
+RING_RADIUS, RING_WIDTH = 11.5, 1.5
+TICKS = [((16, 2.5), (16, 5.5)), ((29.5, 16), (26.5, 16)), ((16, 29.5), (16, 26.5)), ((2.5, 16), (5.5, 16))]
+TICK_WIDTH = 1.5
+RED_TRIANGLE = [(16, 5), (19.5, 16), (12.5, 16)]
+BLACK_TRIANGLE = [(16, 27), (19.5, 16), (12.5, 16)]
+
+# The 16 colours of the classic palette.
+PALETTE = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+    (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
+    (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+
+
+def svg():
+    def points(triangle):
+        return " ".join(f"{x:g},{y:g}" for x, y in triangle)
+
+    ticks = "\n".join(
+        f'  <line x1="{a[0]:g}" y1="{a[1]:g}" x2="{b[0]:g}" y2="{b[1]:g}" stroke="#fff" stroke-width="{TICK_WIDTH:g}"/>'
+        for a, b in TICKS)
+    return f"""<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" viewBox="0 0 {SIZE} {SIZE}">
+  <rect x="{BORDER / 2:g}" y="{BORDER / 2:g}" width="{SIZE - BORDER:g}" height="{SIZE - BORDER:g}" fill="#808080" stroke="#000" stroke-width="{BORDER:g}"/>
+  <circle cx="16" cy="16" r="{RING_RADIUS:g}" fill="none" stroke="#fff" stroke-width="{RING_WIDTH:g}"/>
+{ticks}
+  <polygon points="{points(RED_TRIANGLE)}" fill="#f00"/>
+  <polygon points="{points(BLACK_TRIANGLE)}" fill="#000"/>
+</svg>
+"""
+
+
+def inside(triangle, x, y):
+    (ax, ay), (bx, by), (cx, cy) = triangle
+    d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by)
+    d2 = (x - cx) * (by - cy) - (bx - cx) * (y - cy)
+    d3 = (x - ax) * (cy - ay) - (cx - ax) * (y - ay)
+    return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
+
+
+def near_segment(a, b, x, y, half_width):
+    (ax, ay), (bx, by) = a, b
+    t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+    return math.hypot(x - (ax + t * (bx - ax)), y - (ay + t * (by - ay))) <= half_width
+
+
+def colour_at(x, y):
+    if x < BORDER or y < BORDER or x > SIZE - BORDER or y > SIZE - BORDER:
+        return BLACK
+    if inside(RED_TRIANGLE, x, y):
+        return RED
+    if inside(BLACK_TRIANGLE, x, y):
+        return BLACK
+    if abs(math.hypot(x - 16, y - 16) - RING_RADIUS) <= RING_WIDTH / 2:
+        return WHITE
+    if any(near_segment(a, b, x, y, TICK_WIDTH / 2) for a, b in TICKS):
+        return WHITE
+    return GRAY
+
+
+def nearest(colour):
+    return min(range(16), key=lambda i: sum((p - c) ** 2 for p, c in zip(PALETTE[i], colour)))
+
+
+def pixels(samples=4):
+    rows = []
+    for py in range(SIZE):
+        row = []
+        for px in range(SIZE):
+            total = [0, 0, 0]
+            for sy in range(samples):
+                for sx in range(samples):
+                    c = colour_at(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples)
+                    total = [t + v for t, v in zip(total, c)]
+            row.append(nearest([t / samples ** 2 for t in total]))
+        rows.append(row)
+    return rows
+
+
+def png(rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    raw = b"".join(b"\0" + bytes(row[i] << 4 | row[i + 1] for i in range(0, SIZE, 2)) for row in rows)
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0)  # 4 bits a pixel, indexed
+    palette = b"".join(bytes(c) for c in PALETTE)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"PLTE", palette)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "compass.svg"), "w", encoding="ascii") as f:
+        f.write(svg())
+    with open(os.path.join(here, "compass-32.png"), "wb") as f:
+        f.write(png(pixels()))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,87 @@
+#include "U_Compass.h"
+
+#include "ui_U_Compass.h"
+
+#include "CompassPaint.h"
+#include "CompassVersion.h"
+#include "Shell.h"
+#include "TLabel.h"
+#include "TMemo.h"
+#include "TPaintBox.h"
+#include "TPanel.h"
+#include "TRadioGroup.h"
+#include "TSpinEdit.h"
+#include "TStaticText.h"
+
+#include <QUrl>
+
+#include <cstdint>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+template <typename T>
+void Bind(const QObject &form, T *&field, const char *name)
+{
+    field = form.findChild<T *>(QLatin1String(name));
+    Q_ASSERT(field);
+}
+
+// The paint pass's inputs, read from the two controls when it asks.
+class FormInputs : public render::CompassInputs {
+public:
+    explicit FormInputs(const TForm1 &form) : m_form(form) {}
+    std::int32_t Heading() override { return m_form.Heading->Value(); }
+    int CompassType() override { return m_form.TypeGrp->ItemIndex(); }
+
+private:
+    const TForm1 &m_form;
+};
+
+} // namespace
+
+TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(parent)
+{
+    Ui::TForm1().setupUi(this);
+    Bind(*this, StaticText1, "StaticText1");
+    Bind(*this, Panel1, "Panel1");
+    Bind(*this, Memo1, "Memo1");
+    Bind(*this, Compass, "Compass");
+    Bind(*this, Heading, "Heading");
+    Bind(*this, TypeGrp, "TypeGrp");
+    Bind(*this, Label1, "Label1");
+    StaticText1->setText(StaticText1->text().arg(QLatin1String(COMPASS_HOME_PAGE)));
+    Loaded(pixelsPerInch);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::StaticText1Click(QObject *)
+{
+    Shell::Open(QUrl(QLatin1String(COMPASS_HOME_PAGE)));
+}
+
+void TForm1::CompassPaint(QObject *)
+{
+    FormInputs inputs(*this);
+    render::CompassPaint(*Compass, inputs);
+}
+
+// Brings the heading into 0..360 by whole turns. Every test reads the field
+// afresh, since each write changes its text and runs this handler again,
+// nested, before the write returns; the field clamps what is written to its
+// limits. The sums are formed in 64 bits, out of reach of overflow.
+void TForm1::ForceRepaint(QObject *)
+{
+    while (Heading->Value() < 0)
+        Heading->setValue(static_cast<int>(std::int64_t{Heading->Value()} + 360));
+    while (Heading->Value() > 360)
+        Heading->setValue(static_cast<int>(std::int64_t{Heading->Value()} - 360));
+    Compass->Invalidate();
+}
+
+void TForm1::FormActivate(QObject *)
+{
+    Panel1->setDoubleBuffered(true);
+}

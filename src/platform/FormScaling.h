@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// How a form stored at one resolution is fitted to the screen at creation,
+// and where it is placed when first shown. Pure arithmetic, so that the rule
+// can be checked without a screen.
+namespace FormScaling {
+
+// v * m / d to the nearest integer, halves away from zero.
+int Scale(int v, int m, int d);
+
+// The window font's character height on a screen of `screenPpi`, for a
+// height stored at `designPpi`.
+int WindowFontHeight(int designHeight, int screenPpi, int designPpi);
+
+// Scales the four edges, not the size, so that controls that touched still
+// touch: width and height are the differences of the scaled edges.
+QRect ScaleBounds(const QRect &bounds, int m, int d);
+
+// A font of the control's own, rescaled in whole points: the character
+// height read as points on this screen, scaled by m/d, and back to pixels.
+int ScaleOwnFontHeight(int height, int screenPpi, int m, int d);
+
+QSize ScaleClientSize(const QSize &client, int m, int d);
+
+// Top-left corner of a window of `outer` size (frame included) centred on
+// `screen`, truncated toward zero and never off the screen's top-left edge.
+QPoint CentredPosition(const QRect &screen, const QSize &outer);
+
+} // namespace FormScaling

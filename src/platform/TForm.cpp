@@ -1,0 +1,213 @@
+#include "TForm.h"
+
+#include "Colors.h"
+#include "FormScaling.h"
+#include "TPaintBox.h"
+#include "TPanel.h"
+
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QVariant>
+
+#include <cstdlib>
+
+namespace {
+
+// A font as a layout stores it.
+struct StoredFont {
+    QString Name = QStringLiteral("Arial");
+    int Height = -13;
+    render::TColor Color = Colors::clWindowText;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// The attributes stored on `control`, the rest as in `base`.
+StoredFont ReadFont(const QObject &control, StoredFont font)
+{
+    if (const QVariant name = control.property("FontName"); name.isValid())
+        font.Name = name.toString();
+    if (const QVariant height = control.property("FontHeight"); height.isValid())
+        font.Height = height.toInt();
+    if (const QVariant color = control.property("FontColor"); color.isValid())
+        font.Color = Colors::Parse(color.toString());
+    if (const QVariant style = control.property("FontStyle"); style.isValid()) {
+        const QStringList flags = style.toString().split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts);
+        font.Bold = flags.contains(QLatin1String("fsBold"));
+        font.Italic = flags.contains(QLatin1String("fsItalic"));
+        font.Underline = flags.contains(QLatin1String("fsUnderline"));
+        font.StrikeOut = flags.contains(QLatin1String("fsStrikeOut"));
+    }
+    return font;
+}
+
+QFont ToQFont(const StoredFont &stored)
+{
+    QFont font(stored.Name);
+    // Negative heights are character heights; positive ones would include
+    // the internal leading, which Qt's pixel size does not.
+    font.setPixelSize(std::abs(stored.Height));
+    font.setBold(stored.Bold);
+    font.setItalic(stored.Italic);
+    font.setUnderline(stored.Underline);
+    font.setStrikeOut(stored.StrikeOut);
+    return font;
+}
+
+bool HasOwnFont(const QWidget &control)
+{
+    const QVariant parentFont = control.property("ParentFont");
+    return parentFont.isValid() && !parentFont.toBool();
+}
+
+void ApplyFont(QWidget &control, const StoredFont &stored)
+{
+    control.setFont(ToQFont(stored));
+    QPalette palette = control.palette();
+    const QColor color = Colors::ToQColor(stored.Color);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    control.setPalette(palette);
+}
+
+void ApplyColor(QWidget &control)
+{
+    const QVariant stored = control.property("Color");
+    if (!stored.isValid())
+        return;
+    QPalette palette = control.palette();
+    const QColor color = Colors::ToQColor(Colors::Parse(stored.toString()));
+    // Text boxes paint their background with the base colour.
+    if (qobject_cast<QAbstractScrollArea *>(&control)) {
+        palette.setColor(QPalette::Base, color);
+    } else {
+        palette.setColor(QPalette::Window, color);
+        control.setAutoFillBackground(!control.isWindow());
+    }
+    control.setPalette(palette);
+}
+
+struct Fit {
+    int Screen;  // pixels per inch of the screen
+    int M;       // line height of the window font on this screen
+    int D;       // line height at design time
+    bool Scale;  // M differs from D
+};
+
+// The layout's own controls: the container's direct children. Parts that a
+// control makes for itself (a spin edit's editor, a group's buttons) follow
+// their control.
+void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fit)
+{
+    for (QObject *child : container.children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow())
+            continue;
+        if (fit.Scale)
+            control->setGeometry(FormScaling::ScaleBounds(control->geometry(), fit.M, fit.D));
+        if (HasOwnFont(*control)) {
+            StoredFont own = ReadFont(*control, windowFont);
+            if (fit.Scale)
+                own.Height = -FormScaling::ScaleOwnFontHeight(std::abs(own.Height), fit.Screen, fit.M, fit.D);
+            ApplyFont(*control, own);
+        }
+        ApplyColor(*control);
+        if (auto *box = qobject_cast<TPaintBox *>(control))
+            box->SetPixelsPerInch(fit.Screen);
+        if (qobject_cast<TPanel *>(control))
+            FitControls(*control, windowFont, fit);
+    }
+}
+
+} // namespace
+
+TForm::TForm(QWidget *parent) : QWidget(parent) {}
+
+int TForm::ScreenPixelsPerInch()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+}
+
+void TForm::Loaded(int screenPpi)
+{
+    m_screenPpi = screenPpi;
+    StoredFont windowFont = ReadFont(*this, StoredFont{});
+    if (screenPpi != m_pixelsPerInch)
+        windowFont.Height = -FormScaling::WindowFontHeight(std::abs(windowFont.Height), screenPpi, m_pixelsPerInch);
+    ApplyFont(*this, windowFont);
+    ApplyColor(*this);
+
+    const int m = QFontMetrics(ToQFont(windowFont)).height();
+    const Fit fit{screenPpi, m, m_textHeight, m != m_textHeight};
+    FitControls(*this, windowFont, fit);
+
+    QSize client = size();
+    if (fit.Scale)
+        client = FormScaling::ScaleClientSize(client, fit.M, fit.D);
+    resize(client);
+    Realign();
+    if (m_autoSize)
+        setFixedSize(client);
+}
+
+// Docks the aligned children: bottom ones first, from the bottom edge up,
+// then one that fills what is left.
+void TForm::Realign()
+{
+    QRect free = rect();
+    for (QObject *child : children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->property("Align").toString() != QLatin1String("alBottom"))
+            continue;
+        int height = control->height();
+        if (control->property("AutoSize").toBool())
+            height = QFontMetrics(control->font()).height() + 4;
+        control->setGeometry(free.left(), free.bottom() + 1 - height, free.width(), height);
+        free.setBottom(free.bottom() - height);
+    }
+    for (QObject *child : children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (control && control->property("Align").toString() == QLatin1String("alClient"))
+            control->setGeometry(free);
+    }
+}
+
+void TForm::Centre()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(FormScaling::CentredPosition(screen->geometry(), frameGeometry().size()));
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_position == poScreenCenter) {
+        Centre();
+        // Until the window manager has framed the window its frame size is
+        // not known; centre once more when it is.
+        m_centreWithFrame = frameGeometry().size() == size();
+    }
+}
+
+bool TForm::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The frame's size arrives with whatever event follows the framing;
+    // the window's own position may not change with it.
+    if (m_centreWithFrame && frameGeometry().size() != size()) {
+        m_centreWithFrame = false;
+        Centre();
+    }
+    if (event->type() == QEvent::WindowActivate)
+        emit OnActivate(this);
+    return handled;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLabel>
+
+// A line of text that reports a click: the left mouse button pressed and
+// released over it. It takes no keyboard focus.
+class TStaticText : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TStaticText(QWidget *parent = nullptr);
+
+signals:
+    void OnClick(QObject *Sender);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
+};

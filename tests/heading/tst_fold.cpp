@@ -1,0 +1,304 @@
+#include "TPaintBox.h"
+#include "TRadioGroup.h"
+#include "TSpinEdit.h"
+#include "U_Compass.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// The real window, with the heading's handler wrapped in probes that see each
+// run of it, nested or not, and a counter of the compass's paints.
+class Window : public QObject {
+public:
+    TForm1 form{120};
+    QStringList changes;  // the field's text as each run of the handler starts
+    int depth = 0;
+    int deepest = 0;
+    QList<int> painted;   // the heading each paint read
+
+    Window()
+    {
+        // Runs of the handler, in connection order: enter, handler, leave.
+        QVERIFY(disconnect(form.Heading, SIGNAL(OnChange(QObject *)), &form, SLOT(ForceRepaint(QObject *))));
+        connect(form.Heading, &TSpinEdit::OnChange, this, [this] {
+            changes << form.Heading->Text();
+            deepest = qMax(deepest, ++depth);
+        });
+        connect(form.Heading, &TSpinEdit::OnChange, &form, &TForm1::ForceRepaint);
+        connect(form.Heading, &TSpinEdit::OnChange, this, [this] { --depth; });
+        form.Compass->installEventFilter(this);
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        Settle();
+        QVERIFY(!painted.isEmpty());
+        Reset();
+    }
+
+    QLineEdit *editor() const { return form.Heading->Editor(); }
+
+    // Lets every request made so far be served: merged paints run when the
+    // event loop has nothing else to do.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void Reset()
+    {
+        changes.clear();
+        deepest = 0;
+        painted.clear();
+    }
+
+    // Puts a text in the field without the user, caret at the end: no change event.
+    void Prepare(const QString &text)
+    {
+        editor()->setFocus(Qt::MouseFocusReason);
+        editor()->setText(text);
+        editor()->deselect();
+        editor()->end(false);
+        Settle();
+        Reset();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == form.Compass && event->type() == QEvent::Paint)
+            painted << form.Heading->Value();
+        return false;
+    }
+};
+
+QStringList Numbers(std::initializer_list<int> values)
+{
+    QStringList list;
+    for (int v : values)
+        list << QString::number(v);
+    return list;
+}
+
+QStringList Turns(int from, int to, int step)
+{
+    QStringList list;
+    for (int v = from; step > 0 ? v <= to : v >= to; v += step)
+        list << QString::number(v);
+    return list;
+}
+
+enum class Way { Typed, Pasted, Deleted };
+
+} // namespace
+
+class TestFold : public QObject {
+    Q_OBJECT
+
+private slots:
+    void userChange_data();
+    void userChange();
+    void everythingDeleted();
+    void steps_data();
+    void steps();
+    void compassType_data();
+    void compassType();
+};
+
+void TestFold::userChange_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("text");      // what the user's change leaves in the field
+    QTest::addColumn<QStringList>("writes");  // the texts the handler's writes put there
+    QTest::addColumn<QString>("after");
+
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList writes;
+        QString after;
+    };
+    const QStringList fromBottom = Turns(-3240, 0, 360);
+    const QStringList fromTop = Turns(3240, 360, -360);
+    const QList<Case> cases = {
+        {"empty", "", fromBottom, "0"},
+        {"lone minus", "-", fromBottom, "0"},
+        {"decimal separator", "4.", fromBottom, "0"},
+        {"letters", "abc", fromBottom, "0"},
+        {"blank after the number", "45 ", fromBottom, "0"},
+        {"361", "361", {"1"}, "1"},
+        {"-1", "-1", {"359"}, "359"},
+        {"720", "720", {"360"}, "360"},
+        {"360 stays", "360", {}, "360"},
+        {"0 stays", "0", {}, "0"},
+        {"3600", "3600", fromTop, "360"},
+        {"-3600", "-3600", fromBottom, "0"},
+        {"3601", "3601", Turns(3241, 1, -360), "1"},
+        {"3960", "3960", QStringList{"3600"} + fromTop, "360"},
+        {"3961, first write clamped", "3961", QStringList{"3600"} + fromTop, "360"},
+        {"5000, first write clamped", "5000", QStringList{"3600"} + fromTop, "360"},
+        {"-3960", "-3960", QStringList{"-3600"} + fromBottom, "0"},
+        {"-3961, first write clamped", "-3961", QStringList{"-3600"} + fromBottom, "0"},
+        {"-5000, first write clamped", "-5000", QStringList{"-3600"} + fromBottom, "0"},
+        {"largest int", "2147483647", QStringList{"3600"} + fromTop, "360"},
+        {"smallest int", "-2147483648", QStringList{"-3600"} + fromBottom, "0"},
+        {"too large for an int", "2147483648", fromBottom, "0"},
+        {"1000", "1000", Numbers({640, 280}), "280"},
+        {"+5 stays", "+5", {}, "+5"},
+        {"-0 stays", "-0", {}, "-0"},
+        {"007 stays", "007", {}, "007"},
+        {"hex in range stays", "$10", {}, "$10"},
+        {"hex over the range", "0x200", {"152"}, "152"},
+        {"hex of -1", "$FFFFFFFF", {"359"}, "359"},
+        {"nine hex digits", "$100000000", fromBottom, "0"},
+    };
+    // A text can be typed when the key that completes it passes the field's filter.
+    const auto typeable = [](const QString &text) {
+        return !text.isEmpty() && QString("0123456789+-.").contains(text.back());
+    };
+    for (const Case &c : cases) {
+        if (typeable(c.text))
+            QTest::addRow("%s, typed", c.name) << int(Way::Typed) << c.text << c.writes << c.after;
+        if (!c.text.isEmpty())
+            QTest::addRow("%s, pasted", c.name) << int(Way::Pasted) << c.text << c.writes << c.after;
+        QTest::addRow("%s, deleted to", c.name) << int(Way::Deleted) << c.text << c.writes << c.after;
+    }
+}
+
+void TestFold::userChange()
+{
+    QFETCH(int, way);
+    QFETCH(QString, text);
+    QFETCH(QStringList, writes);
+    QFETCH(QString, after);
+
+    Window w;
+    switch (Way(way)) {
+    case Way::Typed:
+        w.Prepare(text.chopped(1));
+        QTest::keyClick(w.editor(), text.back().toLatin1());
+        break;
+    case Way::Pasted:
+        w.Prepare("45");
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(w.editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.editor(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Way::Deleted:
+        w.Prepare(text + "9");
+        QTest::keyClick(w.editor(), Qt::Key_Backspace);
+        break;
+    }
+    QCOMPARE(w.changes.value(0), text);
+    QCOMPARE(w.changes.mid(1), writes);
+    QCOMPARE(w.form.Heading->Text(), after);
+    // Each write that changes the text runs the handler inside the last run.
+    QCOMPARE(w.deepest, 1 + writes.size());
+    QCOMPARE(w.depth, 0);
+
+    Window::Settle();
+    QCOMPARE(w.painted, QList<int>{w.form.Heading->Value()});
+}
+
+void TestFold::everythingDeleted()
+{
+    Window w;
+    w.Prepare("45");
+    QTest::keyClick(w.editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.editor(), Qt::Key_Delete);
+    QCOMPARE(w.changes, QStringList{""} + Turns(-3240, 0, 360));
+    QCOMPARE(w.deepest, 11);
+    QCOMPARE(w.form.Heading->Text(), "0");
+    Window::Settle();
+    QCOMPARE(w.painted, QList<int>{0});
+}
+
+void TestFold::steps_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("button");  // an arrow button, or else the arrow key
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("after");
+
+    for (bool button : {false, true}) {
+        const char *how = button ? "button" : "key";
+        QTest::addRow("up %s at 360", how) << "360" << true << button << QStringList{"361", "1"} << "1";
+        QTest::addRow("down %s at 0", how) << "0" << false << button << QStringList{"-1", "359"} << "359";
+        QTest::addRow("up %s at 359", how) << "359" << true << button << QStringList{"360"} << "360";
+        QTest::addRow("down %s at 1", how) << "1" << false << button << QStringList{"0"} << "0";
+        QTest::addRow("up %s at 45", how) << "45" << true << button << QStringList{"46"} << "46";
+        QTest::addRow("up %s at +5", how) << "+5" << true << button << QStringList{"6"} << "6";
+    }
+}
+
+void TestFold::steps()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, up);
+    QFETCH(bool, button);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, after);
+
+    Window w;
+    w.Prepare(before);
+    TSpinEdit *heading = w.form.Heading;
+    if (button) {
+        const QPoint arrow = (up ? heading->UpButtonRect() : heading->DownButtonRect()).center();
+        QTest::mouseClick(heading, Qt::LeftButton, {}, arrow);
+    } else {
+        QTest::keyClick(w.editor(), up ? Qt::Key_Up : Qt::Key_Down);
+    }
+    QCOMPARE(w.changes, changes);
+    QCOMPARE(w.deepest, changes.size());
+    QCOMPARE(heading->Text(), after);
+    Window::Settle();
+    QCOMPARE(w.painted, QList<int>{heading->Value()});
+}
+
+void TestFold::compassType_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<int>("runs");
+
+    QTest::newRow("rotate pointer chosen") << 0 << 1 << 1;
+    QTest::newRow("rotate dial chosen again") << 1 << 0 << 1;
+    QTest::newRow("the selected item clicked") << 0 << 0 << 0;
+}
+
+void TestFold::compassType()
+{
+    QFETCH(int, before);
+    QFETCH(int, clicked);
+    QFETCH(int, runs);
+
+    Window w;
+    TRadioGroup *group = w.form.TypeGrp;
+    group->setItemIndex(before);
+    int seen = 0;
+    QVERIFY(disconnect(group, SIGNAL(OnClick(QObject *)), &w.form, SLOT(ForceRepaint(QObject *))));
+    connect(group, &TRadioGroup::OnClick, &w.form, &TForm1::ForceRepaint);
+    connect(group, &TRadioGroup::OnClick, this, [&] { ++seen; });
+    Window::Settle();
+    w.Reset();
+
+    QAbstractButton *item = group->Button(clicked);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    QCOMPARE(seen, runs);
+    QCOMPARE(group->ItemIndex(), clicked);
+    QVERIFY(w.changes.isEmpty());  // the heading is in range: no write
+    QCOMPARE(w.form.Heading->Text(), "45");
+    Window::Settle();
+    QCOMPARE(w.painted.size(), runs);
+}
+
+QTEST_MAIN(TestFold)
+#include "tst_fold.moc"

@@ -16,24 +16,20 @@ set(COMPASS_APP_ID org.example.compass_demo.Compass)
 # The day the release named by PROJECT_VERSION was made, for the metainfo.
 set(COMPASS_RELEASE_DATE 2026-12-22)
 
-foreach(program IN ITEMS Compass compass-render)
-    if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
-endforeach()
+# Both programs link only to system libraries, so they need no run path;
+# the one Qt's standard set-up gives ($ORIGIN/../lib) is dropped, as Debian
+# wants for programs in /usr/bin.
+set_target_properties(Compass compass-render PROPERTIES INSTALL_RPATH "")
+install(TARGETS Compass compass-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES data/${COMPASS_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 set(icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-if(EXISTS ${PROJECT_SOURCE_DIR}/data/icons/compass-32.png)
-    install(FILES data/icons/compass-32.png
-        DESTINATION ${icon_dir}/32x32/apps RENAME ${COMPASS_APP_ID}.png)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/data/icons/compass.svg)
-    install(FILES data/icons/compass.svg
-        DESTINATION ${icon_dir}/scalable/apps RENAME ${COMPASS_APP_ID}.svg)
-endif()
+install(FILES data/icons/compass-32.png
+    DESTINATION ${icon_dir}/32x32/apps RENAME ${COMPASS_APP_ID}.png)
+install(FILES data/icons/compass.svg
+    DESTINATION ${icon_dir}/scalable/apps RENAME ${COMPASS_APP_ID}.svg)
 
 configure_file(data/${COMPASS_APP_ID}.metainfo.xml.in
     generated/${COMPASS_APP_ID}.metainfo.xml @ONLY)

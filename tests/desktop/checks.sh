@@ -64,8 +64,8 @@ check_tree() {
     local program
     for program in "$prefix/bin/Compass" "$prefix/bin/compass-render"; do
         [ -x "$program" ] || fail "$program is not installed"
-        # A run path into the build tree would let the installed program work
-        # here and nowhere else.
+        # Their libraries are all the system's: a run path could only point
+        # into the build tree or beside the program, where none belong.
         if readelf -d "$program" | grep -E 'R(UN)?PATH'; then
             fail "$program keeps a run path"
         fi

@@ -13,7 +13,7 @@ entry_value() {
 # check_tree ROOT PREFIX VERSION: the files installed under PREFIX (/usr or
 # /usr/local) of the scratch root ROOT form one application that a desktop
 # can start and a software centre can show, and its command-line tool runs
-# from there.
+# from there. Works in the caller's $scratch folder, which the caller removes.
 check_tree() {
     local root=$1 version=$3
     local prefix=$root$2
@@ -50,16 +50,13 @@ check_tree() {
 
     # What a software centre's catalog makes of the tree: the entry, the
     # metainfo and an icon of at least 64 pixels, found and joined.
-    local catalog
-    catalog=$(mktemp -d)
+    local catalog=$scratch/catalog
     appstreamcli compose --no-net --origin=compass --prefix="$2" \
         --result-root="$catalog" "$root" || fail "the catalog cannot be composed"
     zcat "$catalog"/"$2"/share/swcatalog/xml/compass.xml.gz >"$catalog/catalog.xml"
-    rm -rf "$catalog"/"$2"
     grep -q "<id>$id</id>" "$catalog/catalog.xml" || fail "$id is not in the catalog"
     grep -q '<icon type="cached" width="64" height="64">' "$catalog/catalog.xml" ||
         fail "the catalog has no 64 x 64 icon"
-    rm -rf "$catalog"
 
     local program
     for program in "$prefix/bin/Compass" "$prefix/bin/compass-render"; do
@@ -78,13 +75,11 @@ check_tree() {
 
     # A real picture: the 400-pixel compass at heading 45, rotate dial, has
     # the red half of the pointer above the centre and the black below.
-    local picture
-    picture=$(mktemp --suffix=.png)
+    local picture=$scratch/compass.png
     "$tool" --size 400 --heading 45 --type dial --out "$picture" || fail "$tool could not render"
     local drawn
     drawn=$(file -b "$picture" | cut -d, -f1-2)
     drawn+=$(convert "$picture" -format ', %[hex:p{200,150}] %[hex:p{200,300}]' info:)
-    rm -f "$picture"
     [ "$drawn" = "PNG image data, 400 x 400, FF0000 000000" ] ||
         fail "$tool drew $drawn"
 }

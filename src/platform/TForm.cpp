@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QVariant>
@@ -92,6 +93,17 @@ void ApplyColor(QWidget &control)
     control.setPalette(palette);
 }
 
+// A caption that sizes itself to one line of its text, in its font as it
+// now is; docked ones take only the height (see TForm::Realign).
+void SizeToText(QWidget &control)
+{
+    auto *label = qobject_cast<QLabel *>(&control);
+    if (!label || !label->property("AutoSize").toBool() || label->property("Align").isValid())
+        return;
+    const QFontMetrics metrics(label->font());
+    label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
+}
+
 struct Fit {
     int Screen;  // pixels per inch of the screen
     int M;       // line height of the window font on this screen
@@ -117,6 +129,7 @@ void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fi
             ApplyFont(*control, own);
         }
         ApplyColor(*control);
+        SizeToText(*control);
         if (auto *box = qobject_cast<TPaintBox *>(control))
             box->SetPixelsPerInch(fit.Screen);
         if (qobject_cast<TPanel *>(control))
@@ -180,8 +193,13 @@ void TForm::Realign()
 
 void TForm::Centre()
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(FormScaling::CentredPosition(screen->geometry(), frameGeometry().size()));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize outer = frameGeometry().size();
+    const QPoint topLeft = FormScaling::CentredPosition(screen->geometry(), outer);
+    move(topLeft);
+    m_centredFrame = QRect(topLeft, outer);
 }
 
 void TForm::showEvent(QShowEvent *event)
@@ -192,22 +210,35 @@ void TForm::showEvent(QShowEvent *event)
     m_shown = true;
     if (m_position == poScreenCenter) {
         Centre();
-        // Until the window manager has framed the window its frame size is
-        // not known; centre once more when it is.
-        m_centreWithFrame = frameGeometry().size() == size();
+        m_placing = true;
     }
 }
 
 bool TForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    // The frame's size arrives with whatever event follows the framing;
-    // the window's own position may not change with it.
-    if (m_centreWithFrame && frameGeometry().size() != size()) {
-        m_centreWithFrame = false;
-        Centre();
+    // Until the window manager has framed the window its frame is not known,
+    // and it may grow in steps; each step arrives with whatever event follows
+    // it. Centre again on each, until the window is moved from its place.
+    if (m_placing) {
+        const QRect frame = frameGeometry();
+        if (frame.size() != m_centredFrame.size())
+            Centre();
+        else if (event->type() == QEvent::Move && frame.topLeft() != m_centredFrame.topLeft())
+            m_placing = false;
     }
-    if (event->type() == QEvent::WindowActivate)
+    switch (event->type()) {
+    case QEvent::WindowActivate:
         emit OnActivate(this);
+        break;
+    case QEvent::Resize:
+        // A size imposed from outside despite the size hints (a platform
+        // that maximises anyway) is answered with the size the form keeps.
+        if (m_autoSize && size() != minimumSize())
+            resize(minimumSize());
+        break;
+    default:
+        break;
+    }
     return handled;
 }

@@ -11,7 +11,8 @@
 //   FontStyle ("fsBold fsUnderline" ...), ParentFont (false: the control has
 //   a font of its own; true or absent: it shows its parent's),
 //   Color (the background), Align ("alBottom", "alClient") and, on a line of
-//   text, AutoSize (one line of its text plus 4 pixels high).
+//   text, AutoSize (sized to its text; one line plus 4 pixels high when
+//   docked).
 // Colours are written as Colors::Parse reads them.
 class TForm : public QWidget {
     Q_OBJECT
@@ -67,6 +68,6 @@ private:
     bool m_autoSize = false;
     int m_screenPpi = 96;
     bool m_shown = false;
-    // Centred before the frame was known: centre again once it is.
-    bool m_centreWithFrame = false;
+    bool m_placing = false;  // centring at first showing, frame still to come
+    QRect m_centredFrame;    // where the last centring put the frame
 };

@@ -1,0 +1,340 @@
+#include "CompassVersion.h"
+#include "Shell.h"
+#include "TLabel.h"
+#include "TMemo.h"
+#include "TPaintBox.h"
+#include "TPanel.h"
+#include "TRadioGroup.h"
+#include "TSpinEdit.h"
+#include "TStaticText.h"
+#include "U_Compass.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Stands in for the desktop's opener and remembers what it was asked.
+class RecordingOpener {
+public:
+    RecordingOpener()
+    {
+        m_previous = Shell::SetOpener([this](const QUrl &url) {
+            m_opened << url.toString();
+            return false; // as a desktop without a browser would answer
+        });
+    }
+    ~RecordingOpener() { Shell::SetOpener(m_previous); }
+    const QStringList &Opened() const { return m_opened; }
+
+private:
+    QStringList m_opened;
+    Shell::Opener m_previous;
+};
+
+QWidget *Control(TForm1 &form, const QString &name)
+{
+    return form.findChild<QWidget *>(name);
+}
+
+QRadioButton *Item(TRadioGroup &group, int index)
+{
+    const QList<QRadioButton *> buttons = group.findChildren<QRadioButton *>();
+    return index < buttons.size() ? buttons[index] : nullptr;
+}
+
+void ShowActive(TForm1 &form)
+{
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void geometryAt120_data();
+    void geometryAt120();
+    void fontsAt120_data();
+    void fontsAt120();
+    void settingsAt120();
+    void scaledToOtherScreens_data();
+    void scaledToOtherScreens();
+    void loadingRunsNoHandler();
+    void activationSwitchesDoubleBufferingOn();
+    void paintBindingRunsThePass();
+    void headingChangeFolds();
+    void compassTypeClickRunsForceRepaint();
+    void footerClickOpensHomePage_data();
+    void footerClickOpensHomePage();
+    void focusAndTabOrder();
+    void sizeHoldsAgainstResizeAndMaximise();
+};
+
+void TestMainWindow::geometryAt120_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("window client area") << "TForm1" << QRect(0, 0, 888, 643);
+    QTest::newRow("footer along the bottom") << "StaticText1" << QRect(0, 620, 888, 23);
+    QTest::newRow("panel above the footer") << "Panel1" << QRect(0, 0, 888, 620);
+    QTest::newRow("compass before its first paint") << "Compass" << QRect(432, 128, 433, 457);
+    // Sized to its text: the designer's Arial made it 162 wide, Liberation
+    // Sans makes it 159.
+    QTest::newRow("heading caption, sized to its text") << "Label1" << QRect(680, 56, 159, 16);
+    QTest::newRow("memo") << "Memo1" << QRect(25, 30, 360, 467);
+    QTest::newRow("heading field") << "Heading" << QRect(680, 80, 65, 34);
+    QTest::newRow("compass type") << "TypeGrp" << QRect(488, 48, 161, 65);
+}
+
+void TestMainWindow::geometryAt120()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    TForm1 form(120);
+    QWidget *control = name == "TForm1" ? &form : Control(form, name);
+    QVERIFY(control);
+    QCOMPARE(name == "TForm1" ? QRect(QPoint(0, 0), form.size()) : control->geometry(), geometry);
+}
+
+void TestMainWindow::fontsAt120_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixelHeight");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("underline");
+    QTest::addColumn<QColor>("color");
+
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    QTest::newRow("window") << "TForm1" << 14 << false << false << windowText;
+    QTest::newRow("footer, blue bold underlined") << "StaticText1" << 17 << true << true << QColor(0, 0, 255);
+    QTest::newRow("memo") << "Memo1" << 17 << false << false << windowText;
+    QTest::newRow("heading field") << "Heading" << 20 << false << false << windowText;
+    QTest::newRow("caption, the window's") << "Label1" << 14 << false << false << windowText;
+    QTest::newRow("compass type, the window's") << "TypeGrp" << 14 << false << false << windowText;
+    QTest::newRow("paint box, the window's") << "Compass" << 14 << false << false << windowText;
+}
+
+void TestMainWindow::fontsAt120()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pixelHeight);
+    QFETCH(bool, bold);
+    QFETCH(bool, underline);
+    QFETCH(QColor, color);
+    TForm1 form(120);
+    QWidget *control = name == "TForm1" ? &form : Control(form, name);
+    QVERIFY(control);
+    QCOMPARE(control->font().family(), QString("Arial"));
+    QCOMPARE(control->font().pixelSize(), pixelHeight);
+    QCOMPARE(control->font().bold(), bold);
+    QCOMPARE(control->font().underline(), underline);
+    QCOMPARE(control->palette().color(QPalette::WindowText), color);
+}
+
+void TestMainWindow::settingsAt120()
+{
+    TForm1 form(120);
+    const QColor buttonFace = QApplication::palette().color(QPalette::Window);
+
+    QCOMPARE(form.windowTitle(), QString("Compass Drawing Demo"));
+    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
+    QCOMPARE(form.palette().color(QPalette::Window), buttonFace);
+    QCOMPARE(form.PixelsPerInch(), 120);
+    QCOMPARE(form.TextHeight(), 16);
+    QCOMPARE(form.Position(), TForm::poScreenCenter);
+
+    QCOMPARE(form.StaticText1->text(), QString("© 2026 The Compass developers · ") + COMPASS_HOME_PAGE);
+    QVERIFY(form.StaticText1->alignment() & Qt::AlignHCenter);
+    QCOMPARE(form.StaticText1->cursor().shape(), Qt::PointingHandCursor);
+
+    QCOMPARE(form.Panel1->frameShape(), QFrame::Panel);
+    QCOMPARE(form.Panel1->frameShadow(), QFrame::Raised);
+    QCOMPARE(form.Panel1->lineWidth(), 1);
+    QCOMPARE(form.Panel1->palette().color(QPalette::Window), buttonFace);
+
+    // Stored as 0xDDFFFF, blue in the high byte: pale yellow.
+    QCOMPARE(form.Memo1->palette().color(QPalette::Base), QColor(255, 255, 221));
+    QVERIFY(!form.Memo1->isReadOnly());
+    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QStringList paragraphs = form.Memo1->toPlainText().split("\n\n");
+    QCOMPARE(paragraphs.size(), 4);
+    QVERIFY(paragraphs[1].contains("Compass") && paragraphs[1].contains("Panel1") && paragraphs[1].contains("double buffering"));
+    QVERIFY(paragraphs[2].contains("logical font record") && paragraphs[2].contains("escapement"));
+    QVERIFY(paragraphs[3].contains("two triangles") && paragraphs[3].contains("polygon"));
+
+    QCOMPARE(form.Label1->text(), QString("Heading angle in degrees"));
+    QCOMPARE(form.TypeGrp->title(), QString("Compass type"));
+    QCOMPARE(form.TypeGrp->Items(), QStringList({"Rotate dial", "Rotate pointer"}));
+    QCOMPARE(form.TypeGrp->ItemIndex(), 0);
+    QCOMPARE(form.Heading->MinValue(), -3600);
+    QCOMPARE(form.Heading->MaxValue(), 3600);
+    QCOMPARE(form.Heading->Increment(), 1);
+    QCOMPARE(form.Heading->Text(), QString("45"));
+    QCOMPARE(form.Compass->PixelsPerInch(), 120);
+}
+
+void TestMainWindow::scaledToOtherScreens_data()
+{
+    QTest::addColumn<int>("screenPpi");
+    QTest::addColumn<int>("windowFont");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("compass");
+    QTest::addColumn<int>("memoFont");
+    QTest::addColumn<int>("headingFont");
+    QTest::addColumn<int>("footerHeight");
+    QTest::addColumn<QRect>("label");
+
+    // Liberation Sans, Arial's metric twin: "0" in the 11-pixel font is 12
+    // pixels high, in the 17-pixel font 19. The footer is one line of its
+    // own font plus 4.
+    QTest::newRow("96: M 12") << 96 << 11 << QSize(666, 482) << QRect(324, 96, 325, 343) << 13 << 15 << 19 << QRect(510, 42, 125, 12);
+    QTest::newRow("144: M 19, halves") << 144 << 17 << QSize(1055, 764) << QRect(513, 152, 514, 543) << 22 << 24 << 29 << QRect(808, 67, 194, 19);
+}
+
+void TestMainWindow::scaledToOtherScreens()
+{
+    QFETCH(int, screenPpi);
+    QFETCH(int, windowFont);
+    QFETCH(QSize, client);
+    QFETCH(QRect, compass);
+    QFETCH(int, memoFont);
+    QFETCH(int, headingFont);
+    QFETCH(int, footerHeight);
+    QFETCH(QRect, label);
+    TForm1 form(screenPpi);
+    QCOMPARE(form.font().pixelSize(), windowFont);
+    QCOMPARE(form.size(), client);
+    QCOMPARE(form.Compass->geometry(), compass);
+    QCOMPARE(form.Memo1->font().pixelSize(), memoFont);
+    QCOMPARE(form.Heading->font().pixelSize(), headingFont);
+    QCOMPARE(form.Label1->font().pixelSize(), windowFont);
+    QCOMPARE(form.Label1->geometry(), label);
+    QCOMPARE(form.StaticText1->geometry(), QRect(0, client.height() - footerHeight, client.width(), footerHeight));
+    QCOMPARE(form.Panel1->geometry(), QRect(0, 0, client.width(), client.height() - footerHeight));
+    QCOMPARE(form.Compass->PixelsPerInch(), screenPpi);
+}
+
+void TestMainWindow::loadingRunsNoHandler()
+{
+    RecordingOpener opener;
+    TForm1 form(120);
+    QCOMPARE(form.Heading->Text(), QString("45"));
+    QCOMPARE(form.TypeGrp->ItemIndex(), 0);
+    QVERIFY(!form.Panel1->DoubleBuffered());
+    QVERIFY(opener.Opened().isEmpty());
+    // No paint yet: the pass would have squared the box.
+    QCOMPARE(form.Compass->size(), QSize(433, 457));
+}
+
+void TestMainWindow::activationSwitchesDoubleBufferingOn()
+{
+    TForm1 form(120);
+    QVERIFY(!form.Panel1->DoubleBuffered());
+    ShowActive(form);
+    QVERIFY(form.Panel1->DoubleBuffered());
+}
+
+void TestMainWindow::paintBindingRunsThePass()
+{
+    TForm1 form(120);
+    ShowActive(form);
+    // The first pass squares the box; the change of size brings one more.
+    QTRY_COMPARE(form.Compass->size(), QSize(433, 433));
+    const QImage image = form.grab().toImage();
+    const QPoint box = form.Compass->mapTo(&form, QPoint(0, 0));
+    QCOMPARE(image.pixelColor(box + QPoint(1, 1)), QColor(Qt::black));  // the border
+    QCOMPARE(image.pixelColor(box + QPoint(100, 20)), QColor(128, 128, 128));  // the face
+    // Below the squared box the panel shows through.
+    QCOMPARE(image.pixelColor(box + QPoint(200, 445)), form.Panel1->palette().color(QPalette::Window));
+}
+
+void TestMainWindow::headingChangeFolds()
+{
+    TForm1 form(120);
+    form.Heading->setValue(-1);
+    QCOMPARE(form.Heading->Text(), QString("359"));
+    form.Heading->setValue(725);
+    QCOMPARE(form.Heading->Text(), QString("5"));
+}
+
+void TestMainWindow::compassTypeClickRunsForceRepaint()
+{
+    TForm1 form(120);
+    ShowActive(form);
+    // A text the field reads out of range, put there without a change event:
+    // only the group's click can bring ForceRepaint to fold it.
+    form.Heading->Editor()->setText("720");
+    QRadioButton *pointer = Item(*form.TypeGrp, 1);
+    QVERIFY(pointer);
+    QTest::mouseClick(pointer, Qt::LeftButton, {}, QPoint(5, pointer->height() / 2));
+    QCOMPARE(form.TypeGrp->ItemIndex(), 1);
+    QCOMPARE(form.Heading->Text(), QString("360"));
+}
+
+void TestMainWindow::footerClickOpensHomePage_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("one click") << 1;
+    QTest::newRow("three clicks, three opens") << 3;
+}
+
+void TestMainWindow::footerClickOpensHomePage()
+{
+    QFETCH(int, clicks);
+    RecordingOpener opener;
+    TForm1 form(120);
+    ShowActive(form);
+    const QRect before = form.geometry();
+    for (int i = 0; i < clicks; ++i)
+        QTest::mouseClick(form.StaticText1, Qt::LeftButton, {}, form.StaticText1->rect().center());
+    QCOMPARE(opener.Opened(), QStringList(QVector<QString>(clicks, COMPASS_HOME_PAGE)));
+    // The opener failed each time; the window goes on as it was.
+    QCOMPARE(form.geometry(), before);
+    QVERIFY(form.isVisible());
+}
+
+void TestMainWindow::focusAndTabOrder()
+{
+    TForm1 form(120);
+    ShowActive(form);
+    QTRY_COMPARE(QApplication::focusWidget(), form.Memo1);
+
+    QRadioButton *selected = Item(*form.TypeGrp, 0);
+    const QList<QWidget *> cycle{form.Heading->Editor(), selected, form.Memo1, form.Heading->Editor()};
+    for (QWidget *next : cycle) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    for (QWidget *none : {static_cast<QWidget *>(form.StaticText1), static_cast<QWidget *>(form.Label1),
+                          static_cast<QWidget *>(form.Compass), static_cast<QWidget *>(form.Panel1)})
+        QCOMPARE(none->focusPolicy(), Qt::NoFocus);
+}
+
+void TestMainWindow::sizeHoldsAgainstResizeAndMaximise()
+{
+    TForm1 form(120);
+    QCOMPARE(form.minimumSize(), QSize(888, 643));
+    QCOMPARE(form.maximumSize(), QSize(888, 643));
+    ShowActive(form);
+    form.resize(1000, 800);
+    QCOMPARE(form.size(), QSize(888, 643));
+    form.showMaximized();
+    QTest::qWait(50);
+    QCOMPARE(form.size(), QSize(888, 643));
+    QCOMPARE(form.Panel1->geometry(), QRect(0, 0, 888, 620));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -117,6 +117,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static int qtArgc = 1;
     static char *qtArgv[] = {(*argv)[0], nullptr};
     (void)argc;
+    // Text layout warns about scripts the font lacks; only errors are news here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    });
     new QApplication(qtArgc, qtArgv); // lives as long as the process
 
     harness = new Harness;

@@ -217,7 +217,11 @@ def run_window(args, workdir):
             f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{record}"\n')
         os.chmod(opener, 0o755)
         env = dict(session.env, PATH=bindir + os.pathsep + session.env.get("PATH", "/usr/bin:/bin"))
-        program = session.start([args.binary], "compass", env=env)
+        binary = args.binary
+        if args.run_as:
+            binary = os.path.join(workdir, args.run_as)
+            shutil.copy(args.binary, binary)
+        program = session.start([binary], "compass", env=env)
 
         wid = wait_for("the window", lambda: session.output(
             ["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"]).split()[:1])[0]
@@ -227,6 +231,13 @@ def run_window(args, workdir):
         time.sleep(0.5)  # the first paints
         x, y, w, h = window.geometry()
         check((w, h) == client, f"client area {w} x {h}, expected {client[0]} x {client[1]}")
+
+        # The taskbar groups by the application's name, the program file's
+        # name up to its first full stop with the rest of it in lower case.
+        wm_class = session.output(["xprop", "-id", wid, "WM_CLASS"])
+        check(wm_class.strip().endswith(f'"{args.app_name}"'), f"application name: {wm_class.strip()}")
+        icon = session.output(["xprop", "-id", wid, "_NET_WM_ICON"])
+        check("Icon (32 x 32)" in icon, "no 32 x 32 window icon")
 
         left, right, top, bottom = window.frame_extents()
         outer = (w + left + right, h + top + bottom)
@@ -316,6 +327,8 @@ def main():
     parser.add_argument("--interact", action="store_true", help="drag, maximise and click the footer")
     parser.add_argument("--no-display", action="store_true", help="start with no display at all")
     parser.add_argument("--save", help="write a picture of the window here")
+    parser.add_argument("--run-as", help="run a copy of the program under this file name")
+    parser.add_argument("--app-name", default="Compass", help="expected application name")
     args = parser.parse_args()
 
     workdir = tempfile.mkdtemp(prefix="compass-e2e-")

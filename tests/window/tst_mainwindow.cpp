@@ -286,20 +286,33 @@ void TestMainWindow::compassTypeClickRunsForceRepaint()
 void TestMainWindow::footerClickOpensHomePage_data()
 {
     QTest::addColumn<int>("clicks");
-    QTest::newRow("one click") << 1;
-    QTest::newRow("three clicks, three opens") << 3;
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("releasedOver");
+    QTest::addColumn<int>("opens");
+
+    QTest::newRow("one click") << 1 << Qt::LeftButton << true << 1;
+    QTest::newRow("three clicks, three opens") << 3 << Qt::LeftButton << true << 3;
+    QTest::newRow("right button") << 1 << Qt::RightButton << true << 0;
+    QTest::newRow("released off the footer") << 1 << Qt::LeftButton << false << 0;
 }
 
 void TestMainWindow::footerClickOpensHomePage()
 {
     QFETCH(int, clicks);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, releasedOver);
+    QFETCH(int, opens);
     RecordingOpener opener;
     TForm1 form(120);
     ShowActive(form);
     const QRect before = form.geometry();
-    for (int i = 0; i < clicks; ++i)
-        QTest::mouseClick(form.StaticText1, Qt::LeftButton, {}, form.StaticText1->rect().center());
-    QCOMPARE(opener.Opened(), QStringList(QVector<QString>(clicks, COMPASS_HOME_PAGE)));
+    const QPoint over = form.StaticText1->rect().center();
+    const QPoint off = over - QPoint(0, 40);
+    for (int i = 0; i < clicks; ++i) {
+        QTest::mousePress(form.StaticText1, button, {}, over);
+        QTest::mouseRelease(form.StaticText1, button, {}, releasedOver ? over : off);
+    }
+    QCOMPARE(opener.Opened(), QStringList(QVector<QString>(opens, COMPASS_HOME_PAGE)));
     // The opener failed each time; the window goes on as it was.
     QCOMPARE(form.geometry(), before);
     QVERIFY(form.isVisible());

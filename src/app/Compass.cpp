@@ -16,18 +16,19 @@ bool IsSet(const char *name)
 }
 
 // Whether a display server can be looked for at all. Qt aborts when its
-// platform finds none; say so plainly instead.
+// platform finds none; say so plainly instead. QT_QPA_PLATFORM may list
+// several platforms, each with options after a colon.
 bool DisplayNamed()
 {
-    const char *platform = std::getenv("QT_QPA_PLATFORM");
-    const QByteArray name = platform ? QByteArray(platform).split(':').first() : QByteArray();
-    if (name.isEmpty())
+    const char *platforms = std::getenv("QT_QPA_PLATFORM");
+    if (!platforms || !*platforms)
         return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
-    if (name == "xcb")
-        return IsSet("DISPLAY");
-    if (name.startsWith("wayland"))
-        return IsSet("WAYLAND_DISPLAY");
-    return true;
+    for (const QByteArray &entry : QByteArray(platforms).split(';')) {
+        const QByteArray name = entry.split(':').first();
+        if (name == "xcb" ? IsSet("DISPLAY") : name.startsWith("wayland") ? IsSet("WAYLAND_DISPLAY") : true)
+            return true;
+    }
+    return false;
 }
 
 // The program file's name up to its first full stop, the first character as

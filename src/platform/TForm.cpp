@@ -165,8 +165,10 @@ void TForm::Loaded(int screenPpi)
         client = FormScaling::ScaleClientSize(client, fit.M, fit.D);
     resize(client);
     Realign();
-    if (m_autoSize)
+    if (m_autoSize) {
+        m_keptSize = client;
         setFixedSize(client);
+    }
 }
 
 // Docks the aligned children: bottom ones first, from the bottom edge up,
@@ -234,8 +236,8 @@ bool TForm::event(QEvent *event)
     case QEvent::Resize:
         // A size imposed from outside despite the size hints (a platform
         // that maximises anyway) is answered with the size the form keeps.
-        if (m_autoSize && size() != minimumSize())
-            resize(minimumSize());
+        if (m_keptSize.isValid() && size() != m_keptSize)
+            resize(m_keptSize);
         break;
     default:
         break;

@@ -67,6 +67,7 @@ private:
     TPosition m_position = poDesigned;
     bool m_autoSize = false;
     int m_screenPpi = 96;
+    QSize m_keptSize; // the size an auto-sized form keeps, once loaded
     bool m_shown = false;
     bool m_placing = false;  // centring at first showing, frame still to come
     QRect m_centredFrame;    // where the last centring put the frame

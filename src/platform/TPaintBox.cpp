@@ -43,6 +43,7 @@ void TPaintBox::paintEvent(QPaintEvent *)
 
     QPainter painter(this);
     m_canvas->AssignFont(attributes);
+    m_canvas->SetBrushColor(Colors::FromQColor(palette().color(QPalette::Window)));
     m_canvas->Begin(painter);
     emit OnPaint(this);
     m_canvas->End();

@@ -9,7 +9,8 @@
 
 // A drawing area without a background of its own: what its parent shows
 // stays visible where the OnPaint handler draws nothing. Each paint binds
-// the canvas to the widget, puts the widget's font on it and raises OnPaint.
+// the canvas to the widget, puts the widget's font and colour (as the brush)
+// on it and raises OnPaint.
 class TPaintBox : public QWidget, public render::PaintTarget {
     Q_OBJECT
 

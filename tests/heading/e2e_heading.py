@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""The heading field and the compass type in the real window under Xvfb.
+
+Types, pastes and steps the heading and switches the compass type the way a
+person does (xdotool, xclip), reads the field's text back through the
+clipboard, and checks on screenshots that the compass follows: the pointer
+turned to the heading in rotate-pointer mode, the dial turned in rotate-dial
+mode.
+
+usage: e2e_heading.py COMPASS_BINARY FIRST_DISPLAY LAST_DISPLAY
+"""
+
+import cmath
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+# Where the window's stored layout puts the controls, in client pixels at 120
+# pixels per inch.
+CLIENT = (888, 643)
+FIELD_TEXT = (695, 97)
+UP_ARROW = (736, 89)
+DOWN_ARROW = (736, 105)
+ROTATE_DIAL = (548, 80)
+ROTATE_POINTER = (548, 101)
+COMPASS = (432, 128, 433)  # left, top, side once squared
+
+WAIT = 10.0  # seconds to wait for the program to catch up before failing
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok     " if ok else "FAILED ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def poll(probe, done, timeout=WAIT):
+    """Calls probe until done(result) holds or the time is up; returns the last result."""
+    end = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if done(result) or time.monotonic() > end:
+            return result
+        time.sleep(0.05)
+
+
+class Desktop:
+    """A private X server with a window manager, at 120 pixels per inch."""
+
+    def __init__(self, first, last):
+        self.procs = []
+        for number in range(first, last + 1):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            display = f":{number}"
+            xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.env = dict(os.environ, DISPLAY=display)
+            self.env.pop("WAYLAND_DISPLAY", None)
+            self.env.pop("QT_QPA_PLATFORM", None)
+            up = poll(lambda: xvfb.poll() is None and self.quiet(["xdpyinfo"]) == 0,
+                      lambda ok: ok or xvfb.poll() is not None)
+            if up:
+                self.procs.append(xvfb)
+                break
+            xvfb.kill()
+            xvfb.wait()
+        else:
+            sys.exit(f"no free display in :{first} to :{last}")
+        subprocess.run(["xrdb", "-merge"], input=b"Xft.dpi: 120\n", env=self.env, check=True)
+        if shutil.which("openbox"):
+            wm = self.start(["openbox"])
+            # Ready once it names itself on the root window.
+            poll(lambda: self.output(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
+                 lambda out: b"window id" in out or wm.poll() is not None)
+
+    def quiet(self, args):
+        return subprocess.run(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+    def start(self, args, **kwargs):
+        proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def output(self, args, **kwargs):
+        return subprocess.run(args, env=self.env, capture_output=True, timeout=WAIT, **kwargs).stdout
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+
+class Window:
+    def __init__(self, desktop, binary):
+        self.desktop = desktop
+        self.app = desktop.start([binary])
+        found = poll(lambda: desktop.output(["xdotool", "search", "--name", "^Compass Drawing Demo$"]).split(),
+                     lambda ids: ids or self.app.poll() is not None)
+        if not found:
+            sys.exit("the window did not show")
+        self.id = found[0].decode()
+        self.xdo("windowactivate", "--sync", self.id)
+        self.xdo("windowfocus", "--sync", self.id)
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *args], env=self.desktop.env, check=True, timeout=WAIT)
+
+    def click(self, at):
+        self.xdo("mousemove", "--window", self.id, str(at[0]), str(at[1]), "click", "1")
+
+    def key(self, *keys):
+        self.xdo("key", "--clearmodifiers", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "40", text)
+
+    def size(self):
+        info = self.desktop.output(["xwininfo", "-id", self.id]).decode()
+        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return int(values["Width"]), int(values["Height"])
+
+    def field_text(self):
+        """The field's whole text, as select-all and copy hand it to the clipboard."""
+        self.key("ctrl+a", "ctrl+c")
+        return self.desktop.output(["xclip", "-o", "-selection", "clipboard"]).decode()
+
+    def wait_for_text(self, expected):
+        return poll(self.field_text, lambda text: text == expected)
+
+    def paste(self, text):
+        # xclip serves the clipboard from the foreground until the window takes it back.
+        server = self.desktop.start(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE)
+        server.stdin.write(text.encode())
+        server.stdin.close()
+        poll(lambda: self.desktop.output(["xclip", "-o", "-selection", "clipboard"]).decode(), lambda t: t == text)
+        self.key("ctrl+a", "ctrl+v")
+
+    def compass(self):
+        """The pointer's angle and the dial's labels, read off a screenshot:
+        (clockwise degrees from up or None, light pixels of the label band per degree)."""
+        left, top, side = COMPASS
+        width, height, pixels = ReadPpm(self.desktop.output(
+            ["import", "-window", self.id, "-crop", f"{side}x{side}+{left}+{top}", "-depth", "8", "ppm:-"]))
+        profile = [0] * 360
+        if (width, height) != (side, side):
+            return None, profile
+        centre = complex(side // 2, side // 2)
+        radius = side / 2
+        red = 0j
+        red_count = 0
+        for y in range(side):
+            row = pixels[3 * y * side:3 * (y + 1) * side]
+            for x in range(side):
+                r, g, b = row[3 * x:3 * x + 3]
+                if r == g == b == 128:
+                    continue
+                offset = complex(x, y) - centre
+                if r > 200 and g < 60 and b < 60:
+                    red += offset
+                    red_count += 1
+                elif r > 200 and g > 200 and b > 200 and 0.45 < abs(offset) / radius < 0.76:
+                    # The twelve labels sit in this band, inside the ticks.
+                    profile[int(math.degrees(Clockwise(offset)) % 360)] += 1
+        pointer = math.degrees(Clockwise(red)) % 360 if red_count > 50 else None
+        return pointer, profile
+
+
+def Turn(profile, reference):
+    """How far the dial of `profile` is turned anticlockwise from that of
+    `reference`, in whole degrees: the shift that lines up their labels best.
+    The labels differ in width (letters, two and three digits), so only the
+    true shift lines up all twelve; other multiples of 30 degrees leave about
+    twice the difference."""
+    def difference(shift):
+        return sum(abs(profile[a] - reference[(a + shift) % 360]) for a in range(360))
+    return min(range(360), key=difference)
+
+
+def ReadPpm(data):
+    """Width, height and RGB bytes of an 8-bit binary PPM."""
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + 3 * width * height]
+
+
+def Clockwise(offset):
+    """Screen angle in radians, 0 straight up, growing clockwise."""
+    return math.atan2(offset.real, -offset.imag)
+
+
+def Apart(a, b, period=360.0):
+    """Signed difference a - b on a circle of the given period."""
+    return (a - b + period / 2) % period - period / 2
+
+
+def main():
+    binary, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    desktop = Desktop(first, last)
+    try:
+        window = Window(desktop, binary)
+        check(window.size() == CLIENT, f"client area {window.size()} as stored, {CLIENT}")
+        window.click(FIELD_TEXT)
+        check(window.wait_for_text("45") == "45", "the field starts at 45")
+        pointer, at45 = poll(window.compass, lambda c: c[0] is not None)
+        check(pointer is not None and abs(Apart(pointer, 0)) < 2, f"rotate dial, 45: pointer up ({pointer})")
+
+        def expect(text, what):
+            seen = window.wait_for_text(text)
+            check(seen == text, f"{what}: the field shows {text!r} ({seen!r})")
+
+        window.key("ctrl+a", "BackSpace")
+        expect("0", "everything deleted")
+        # At 0 the dial stands as in rotate-pointer mode: N at the top.
+        _, unturned = poll(window.compass, lambda c: Turn(c[1], at45) == 315)
+        check(Turn(at45, unturned) == 45, f"rotate dial, 45: dial turned by {Turn(at45, unturned)} for 45")
+
+        def close(a, b):
+            return abs(Apart(a, b)) <= 2
+
+        def dial_turned(heading, what):
+            pointer, profile = poll(window.compass, lambda c: c[0] is not None and close(c[0], 0)
+                                    and close(Turn(c[1], unturned), heading))
+            turn = Turn(profile, unturned)
+            check(pointer is not None and close(pointer, 0) and close(turn, heading),
+                  f"{what}: pointer up ({pointer}), dial turned by {turn} for {heading}")
+
+        def pointer_turned(heading, what):
+            pointer, profile = poll(window.compass, lambda c: c[0] is not None and close(c[0], heading)
+                                    and close(Turn(c[1], unturned), 0))
+            turn = Turn(profile, unturned)
+            check(pointer is not None and close(pointer, heading) and close(turn, 0),
+                  f"{what}: pointer at {pointer} for {heading}, dial turned by {turn}")
+
+        window.type("361")
+        expect("1", "typed 361")
+        dial_turned(1, "typed 361")
+
+        window.key("End")
+        window.type("a x")
+        expect("1", "letters and a blank typed after it are refused")
+
+        window.paste("-1")
+        expect("359", "pasted -1")
+        dial_turned(359, "pasted -1")
+
+        window.paste("abc")
+        expect("0", "pasted abc")
+
+        window.paste("5000")
+        expect("360", "pasted 5000")
+
+        window.paste("+5")
+        expect("+5", "pasted +5 stays as pasted")
+        dial_turned(5, "pasted +5")
+        window.key("BackSpace", "BackSpace")
+        expect("0", "deleted to nothing")
+
+        for keys, text in (("Down", "359"), ("Up", "360"), ("Up", "1"), ("Down", "0")):
+            window.key(keys)
+            expect(text, f"arrow key {keys}")
+        dial_turned(0, "arrow keys")
+
+        for arrow, text in ((DOWN_ARROW, "359"), (DOWN_ARROW, "358"), (UP_ARROW, "359"), (UP_ARROW, "360"),
+                            (UP_ARROW, "1")):
+            window.click(arrow)
+            expect(text, f"arrow button {'up' if arrow == UP_ARROW else 'down'}")
+        dial_turned(1, "arrow buttons")
+
+        window.click(ROTATE_POINTER)
+        pointer_turned(1, "rotate pointer at 1")
+        window.click(FIELD_TEXT)
+        window.key("ctrl+a")
+        window.type("90")
+        expect("90", "typed 90")
+        pointer_turned(90, "rotate pointer, typed 90")
+        window.paste("200")
+        expect("200", "pasted 200")
+        pointer_turned(200, "rotate pointer, pasted 200")
+
+        window.click(ROTATE_DIAL)
+        dial_turned(200, "rotate dial again at 200")
+        window.click(ROTATE_DIAL)
+        dial_turned(200, "rotate dial clicked while selected")
+        check(window.app.poll() is None, "the program still runs")
+    finally:
+        desktop.close()
+
+    print(f"{0 if failures else 1} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

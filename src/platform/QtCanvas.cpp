@@ -1,22 +1,264 @@
 #include "QtCanvas.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 
-// A first, plain version: pens, brushes and turned text come next.
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QString Latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFont FontFor(const render::LOGFONT &r)
+{
+    QFont font(QString::fromLatin1(r.lfFaceName, static_cast<qsizetype>(strnlen(r.lfFaceName, sizeof r.lfFaceName))));
+    if (r.lfHeight < 0) {
+        font.setPixelSize(-r.lfHeight); // the character (em) height
+    } else if (r.lfHeight > 0) {
+        // The cell height, ascent plus descent: scale the em to fit it.
+        font.setPixelSize(r.lfHeight);
+        const QFontMetricsF m(font);
+        const qreal cell = m.ascent() + m.descent();
+        if (cell > 0)
+            font.setPixelSize(std::max(1, qRound(r.lfHeight * r.lfHeight / cell)));
+    }
+    font.setWeight(static_cast<QFont::Weight>(r.lfWeight == 0 ? QFont::Normal : std::clamp(r.lfWeight, 1, 1000)));
+    font.setItalic(r.lfItalic != 0);
+    font.setUnderline(r.lfUnderline != 0);
+    font.setStrikeOut(r.lfStrikeOut != 0);
+    return font;
+}
+
+// The text's glyphs and their pen positions along the baseline from 0, each
+// glyph set at the sum of the advances before it, with no kerning.
+class Glyphs {
+public:
+    Glyphs(const QRawFont &raw, const QString &text)
+    {
+        int n = static_cast<int>(text.size());
+        m_indexes.resize(n);
+        raw.glyphIndexesForChars(text.constData(), n, m_indexes.data(), &n);
+        m_indexes.resize(n);
+        m_positions.resize(n);
+        raw.advancesForGlyphIndexes(m_indexes.constData(), m_positions.data(), n, QRawFont::SeparateAdvances);
+        for (QPointF &p : m_positions) {
+            const qreal advance = p.x();
+            p = QPointF(m_advance, 0);
+            m_advance += advance;
+        }
+    }
+
+    int Count() const { return static_cast<int>(m_indexes.size()); }
+    const quint32 *Indexes() const { return m_indexes.constData(); }
+    const QPointF *Positions() const { return m_positions.constData(); }
+    qreal Advance() const { return m_advance; }
+
+private:
+    QVarLengthArray<quint32, 16> m_indexes;
+    QVarLengthArray<QPointF, 16> m_positions;
+    qreal m_advance = 0;
+};
+
+} // namespace
+
+QtFace::QtFace(const render::LOGFONT &record)
+    : Font(FontFor(record)), Raw(QRawFont::fromFont(Font)), Height(qRound(Raw.ascent() + Raw.descent())),
+      Ascent(qRound(Raw.ascent()))
+{
+}
+
+int QtFont::Width(const QString &text) const
+{
+    return qRound(Glyphs(m_face.Raw, text).Advance());
+}
+
 QtCanvas::QtCanvas(int pixelsPerInch) : CanvasBase(pixelsPerInch) {}
 QtCanvas::~QtCanvas() = default;
 
-void QtCanvas::Begin(QPainter &painter) { m_painter = &painter; }
-void QtCanvas::End() { m_painter = nullptr; }
+void QtCanvas::Begin(QPainter &painter)
+{
+    m_painter = &painter;
+    m_painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
+    m_penApplied = false;
+    m_brushApplied = false;
+    m_lastFace.reset();
+}
 
-void QtCanvas::Rectangle(const render::TRect &) {}
-void QtCanvas::Ellipse(int, int, int, int) {}
-void QtCanvas::Polygon(std::span<const render::TPoint>) {}
-int QtCanvas::TextWidth(std::string_view) { return 0; }
-int QtCanvas::TextHeight(std::string_view) { return 0; }
-void QtCanvas::DrawLine(render::TPoint, render::TPoint) {}
-void QtCanvas::DrawText(int, int, std::string_view, const render::Font &) {}
+void QtCanvas::End()
+{
+    if (m_painter)
+        FlushLines();
+    m_painter = nullptr;
+    m_lastFace.reset();
+}
+
+void QtCanvas::SetFontHandle(std::unique_ptr<render::Font> font)
+{
+    // Every font object the canvas holds is a QtFont; one made elsewhere is
+    // rebuilt from its record.
+    if (font && !dynamic_cast<const QtFont *>(font.get()))
+        font = MakeFont(font->Record());
+    CanvasBase::SetFontHandle(std::move(font));
+}
+
 std::unique_ptr<render::Font> QtCanvas::MakeFont(const render::LOGFONT &record)
 {
-    return std::make_unique<render::Font>(record);
+    render::LOGFONT upright = record;
+    upright.lfEscapement = 0;
+    upright.lfOrientation = 0;
+    if (!m_lastFace || std::memcmp(&m_lastFace->first, &upright, sizeof upright) != 0)
+        m_lastFace.emplace(upright, QtFace(upright));
+    return std::make_unique<QtFont>(record, m_lastFace->second);
+}
+
+const QtFont &QtCanvas::CurrentFont()
+{
+    return static_cast<const QtFont &>(FontHandle());
+}
+
+bool QtCanvas::PenApplied() const
+{
+    return m_penApplied && PenWidth() == m_appliedPenWidth && PenColor() == m_appliedPenColor;
+}
+
+void QtCanvas::ApplyPenAndBrush()
+{
+    if (!PenApplied()) {
+        FlushLines();
+        m_penApplied = true;
+        m_appliedPenWidth = PenWidth();
+        m_appliedPenColor = PenColor();
+        // A width of 0 is one pixel, as a width of 1.
+        m_painter->setPen(QPen(ToQColor(m_appliedPenColor), std::max(0, m_appliedPenWidth), Qt::SolidLine,
+                               Qt::FlatCap, Qt::RoundJoin));
+    }
+    if (!m_brushApplied || BrushColor() != m_appliedBrushColor || BrushStyle() != m_appliedBrushStyle) {
+        m_brushApplied = true;
+        m_appliedBrushColor = BrushColor();
+        m_appliedBrushStyle = BrushStyle();
+        if (m_appliedBrushStyle == render::TBrushStyle::bsSolid)
+            m_painter->setBrush(ToQColor(m_appliedBrushColor));
+        else
+            m_painter->setBrush(Qt::NoBrush);
+    }
+}
+
+void QtCanvas::FlushLines()
+{
+    if (m_lines.isEmpty())
+        return;
+    m_painter->drawLines(m_lines.constData(), static_cast<int>(m_lines.size()));
+    m_lines.clear();
+}
+
+void QtCanvas::DrawLine(render::TPoint from, render::TPoint to)
+{
+    if (!m_painter)
+        return;
+    ApplyPenAndBrush();
+    m_lines.append(QLine(from.X, from.Y, to.X, to.Y));
+}
+
+void QtCanvas::Rectangle(const render::TRect &r)
+{
+    if (!m_painter)
+        return;
+    FlushLines();
+    // The pen centred on the edges with square corners, as four bands, and
+    // the brush inside them: the pixels a stroked outline covers, drawn as
+    // plain fills.
+    const QRectF box = QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized();
+    const qreal pen = std::max(1, PenWidth());
+    const QMarginsF half(pen / 2, pen / 2, pen / 2, pen / 2);
+    const QRectF outer = box.marginsAdded(half);
+    const QRectF inner = box.marginsRemoved(half);
+    if (BrushStyle() == render::TBrushStyle::bsSolid && inner.isValid())
+        m_painter->fillRect(inner, ToQColor(BrushColor()));
+    const QColor color = ToQColor(PenColor());
+    const qreal side = std::max(0.0, outer.height() - 2 * pen);
+    m_painter->fillRect(QRectF(outer.left(), outer.top(), outer.width(), pen), color);
+    m_painter->fillRect(QRectF(outer.left(), outer.bottom() - pen, outer.width(), pen), color);
+    m_painter->fillRect(QRectF(outer.left(), outer.top() + pen, pen, side), color);
+    m_painter->fillRect(QRectF(outer.right() - pen, outer.top() + pen, pen, side), color);
+}
+
+void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    if (!m_painter)
+        return;
+    FlushLines();
+    ApplyPenAndBrush();
+    m_painter->drawEllipse(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+}
+
+void QtCanvas::Polygon(std::span<const render::TPoint> points)
+{
+    if (!m_painter)
+        return;
+    FlushLines();
+    ApplyPenAndBrush();
+    QVarLengthArray<QPoint, 8> q;
+    for (const render::TPoint &p : points)
+        q.append(QPoint(p.X, p.Y));
+    m_painter->drawPolygon(q.constData(), static_cast<int>(q.size())); // odd-even fill
+}
+
+int QtCanvas::TextWidth(std::string_view text)
+{
+    return CurrentFont().Width(Latin1(text));
+}
+
+int QtCanvas::TextHeight(std::string_view)
+{
+    return CurrentFont().Face().Height;
+}
+
+void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font &font)
+{
+    if (!m_painter)
+        return;
+    FlushLines();
+    const QtFace &face = static_cast<const QtFont &>(font).Face();
+    const Glyphs glyphs(face.Raw, Latin1(text));
+
+    // The cell in the text's own frame, (x, y) at its top-left. The ink may
+    // reach past it, and a clear pixel all round lets the filtering smooth
+    // the edges of the turned cell.
+    const QRect cell(0, 0, qRound(glyphs.Advance()), face.Height);
+    QRectF ink;
+    for (int i = 0; i < glyphs.Count(); ++i)
+        ink |= face.Raw.boundingRect(glyphs.Indexes()[i]).translated(glyphs.Positions()[i] + QPointF(0, face.Ascent));
+    const QRect area = cell.united(ink.toAlignedRect()).adjusted(-1, -1, 1, 1);
+    if (m_cell.width() < area.width() || m_cell.height() < area.height())
+        m_cell = QImage(std::max(m_cell.width(), area.width()), std::max(m_cell.height(), area.height()),
+                        QImage::Format_ARGB32_Premultiplied);
+    m_cell.fill(Qt::transparent);
+    {
+        QPainter p(&m_cell);
+        p.translate(-area.topLeft());
+        if (BrushStyle() == render::TBrushStyle::bsSolid)
+            p.fillRect(cell, ToQColor(BrushColor()));
+        QGlyphRun run;
+        run.setRawFont(face.Raw);
+        run.setRawData(glyphs.Indexes(), glyphs.Positions(), glyphs.Count());
+        run.setUnderline(face.Font.underline());
+        run.setStrikeOut(face.Font.strikeOut());
+        p.setPen(ToQColor(FontColor()));
+        p.drawGlyphRun(QPointF(0, face.Ascent), run);
+    }
+
+    // Tenths of a degree, counterclockwise on the screen, where Qt's angles
+    // turn clockwise, y growing downwards. The remainder drops whole turns.
+    const int tenths = font.Record().lfEscapement % 3600;
+    m_painter->save();
+    m_painter->translate(x, y);
+    m_painter->rotate(-tenths / 10.0);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    m_painter->drawImage(area.topLeft(), m_cell, QRect(QPoint(0, 0), area.size()));
+    m_painter->restore();
 }

@@ -2,17 +2,74 @@
 
 #include "CanvasBase.h"
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLine>
+#include <QMargins>
+#include <QRawFont>
+#include <QVarLengthArray>
+
+#include <optional>
+
 class QPainter;
+
+// What the Qt surface writes a font's text with: the QFont a logical font
+// record asks for, and the one font file it resolved to, whose glyphs are
+// set by their own advances. Copies share Qt's font data.
+struct QtFace {
+    explicit QtFace(const render::LOGFONT &record);
+
+    QFont Font;
+    QRawFont Raw;
+    // The line height, ascent plus descent, rounded as a whole: rounding
+    // each part first can lose most of a pixel of the descenders.
+    int Height;
+    // From the top of the line down to the baseline.
+    int Ascent;
+};
+
+// A font object of the Qt surface. The record's escapement is not part of
+// the face: the canvas turns the text itself when it writes it.
+class QtFont : public render::Font {
+public:
+    QtFont(const render::LOGFONT &record, QtFace face) : Font(record), m_face(std::move(face)) {}
+
+    const QtFace &Face() const { return m_face; }
+    // The advance width: the glyphs' advances summed with no kerning, then
+    // rounded once.
+    int Width(const QString &text) const;
+
+private:
+    QtFace m_face;
+};
 
 // The compass's drawing surface over a QPainter. It lives as long as the
 // widget or image it paints, and is bound to that one's painter for each paint.
+//
+// Shapes take the pass's integer coordinates as points on the lines between
+// pixels: a box (x1, y1, x2, y2) covers the pixels x1 to x2 - 1, and a pen is
+// centred on the outline. Lines have flat ends. Turned text is written
+// upright into a small image, which is then drawn turned and smoothly
+// filtered, so that its glyphs come from Qt's upright glyph cache whatever
+// the angle.
 class QtCanvas : public render::CanvasBase {
 public:
     explicit QtCanvas(int pixelsPerInch);
     ~QtCanvas() override;
 
+    // Draws on `painter` until End(); the painter's state is the canvas's
+    // to change meanwhile. Lines in a row with one pen are drawn together,
+    // at the next other call or at End().
     void Begin(QPainter &painter);
     void End();
+
+    // Smooth edges for lines and shapes (off by default). Text is smoothed
+    // either way.
+    void SetAntialiased(bool on) { m_antialiased = on; }
+    bool Antialiased() const { return m_antialiased; }
+
+    void SetFontHandle(std::unique_ptr<render::Font> font) override;
 
     void Rectangle(const render::TRect &rect) override;
     void Ellipse(int x1, int y1, int x2, int y2) override;
@@ -26,5 +83,34 @@ protected:
     std::unique_ptr<render::Font> MakeFont(const render::LOGFONT &record) override;
 
 private:
+    const QtFont &CurrentFont();
+    bool PenApplied() const;
+    // Puts the canvas pen and brush on the painter, drawing the lines held
+    // back first if the pen changes.
+    void ApplyPenAndBrush();
+    void FlushLines();
+
     QPainter *m_painter = nullptr;
+    bool m_antialiased = false;
+    // What the painter holds, so that unchanged state is not set again.
+    bool m_penApplied = false;
+    int m_appliedPenWidth = 0;
+    render::TColor m_appliedPenColor = 0;
+    bool m_brushApplied = false;
+    render::TColor m_appliedBrushColor = 0;
+    render::TBrushStyle m_appliedBrushStyle = render::TBrushStyle::bsSolid;
+    QVarLengthArray<QLine, 80> m_lines;
+    // The face of the last font made in this paint, with its record made
+    // upright: fonts that differ from it in their turn alone share it, so
+    // that Qt resolves a label font once per paint, not once per label.
+    std::optional<std::pair<render::LOGFONT, QtFace>> m_lastFace;
+    // Scratch for upright text cells, reused so that a label costs no
+    // allocation; nothing drawn in it outlives the label.
+    QImage m_cell;
 };
+
+// 0xBBGGRR to QColor.
+inline QColor ToQColor(render::TColor c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}

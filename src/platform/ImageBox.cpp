@@ -1,0 +1,76 @@
+#include "ImageBox.h"
+
+#include "CompassPaint.h"
+
+#include <algorithm>
+
+namespace {
+
+QImage BlankImage(int width, int height)
+{
+    QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+ImageBox::ImageBox(int width, int height, int pixelsPerInch)
+    : m_image(BlankImage(width, height)), m_canvas(pixelsPerInch)
+{
+}
+
+ImageBox::~ImageBox()
+{
+    EndPainting();
+}
+
+int ImageBox::Paint(render::CompassInputs &inputs, const std::function<void(int, int)> &onPass)
+{
+    m_inPass = true;
+    const int passes = render::PaintUntilSettled(*this, inputs, [&](int width, int height) {
+        EndPainting();
+        m_passDue = false;
+        if (onPass)
+            onPass(width, height);
+        m_canvas.AssignFont(m_font);
+        BeginPainting();
+    });
+    m_inPass = false;
+    EndPainting();
+    return passes;
+}
+
+void ImageBox::Resize(int width, int height)
+{
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (width == Width() && height == Height())
+        return;
+    EndPainting();
+    QImage resized = BlankImage(width, height);
+    if (!resized.isNull() && !m_image.isNull()) {
+        QPainter p(&resized);
+        p.drawImage(0, 0, m_image);
+    }
+    m_image = std::move(resized);
+    m_passDue = true;
+    if (m_inPass)
+        BeginPainting();
+}
+
+void ImageBox::BeginPainting()
+{
+    // An empty image has nothing to paint on: the canvas still measures.
+    if (m_image.isNull() || !m_painter.begin(&m_image))
+        return;
+    m_canvas.Begin(m_painter);
+}
+
+void ImageBox::EndPainting()
+{
+    if (!m_painter.isActive())
+        return;
+    m_canvas.End();
+    m_painter.end();
+}

@@ -1,0 +1,91 @@
+// Paints the compass on the Qt surface many times over, the heading and the
+// compass type changing between passes, and prints the process's memory and
+// the label fonts alive as it goes. Memory that keeps growing, or more than
+// one font alive after a pass, shows something kept that should have gone.
+//   compass-soak [passes]     (default 100000)
+#include "CompassPaint.h"
+#include "ImageBox.h"
+
+#include <QGuiApplication>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A heading that moves on by 7 degrees with every pass, across the field's
+// whole range, and a compass type that goes round dial, pointer and none.
+class Inputs : public render::CompassInputs {
+public:
+    std::int32_t Heading() override { return m_heading; }
+    int CompassType() override { return m_type; }
+    void Next()
+    {
+        m_heading = m_heading >= 3593 ? -3600 : m_heading + 7;
+        m_type = m_type == 1 ? -1 : m_type + 1;
+    }
+
+private:
+    std::int32_t m_heading = -3600;
+    int m_type = 0;
+};
+
+// A "VmRSS:" or "VmHWM:" line of /proc/self/status, in kB.
+long StatusKb(const std::string &key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    return -1;
+}
+
+long MaxRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void Report(const char *when, long passes)
+{
+    std::printf("%-6s passes %7ld  VmRSS %6ld kB  VmHWM %6ld kB  ru_maxrss %6ld kB  fonts alive %d\n",
+                when, passes, StatusKb("VmRSS:"), StatusKb("VmHWM:"), MaxRssKb(),
+                render::Font::Alive());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const long total = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
+
+    // The window's box: 433 x 457 until the first pass squares it.
+    ImageBox box(433, 457);
+    Inputs inputs;
+    box.Paint(inputs); // the first pass loads the fonts and sizes the image
+    Report("start", 1);
+
+    const auto began = std::chrono::steady_clock::now();
+    const long step = total >= 10 ? total / 10 : 1;
+    for (long i = 1; i <= total; ++i) {
+        inputs.Next();
+        box.Paint(inputs);
+        if (i % step == 0 && i != total)
+            Report("", i);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    Report("end", total);
+    std::printf("%ld passes in %.2f s, %.1f us a pass\n", total, took.count(),
+                took.count() * 1e6 / double(total));
+    return 0;
+}

@@ -19,12 +19,8 @@ set(COMPASS_RELEASE_DATE 2026-12-22)
 # Both programs link only to system libraries, so they need no run path;
 # the one Qt's standard set-up gives ($ORIGIN/../lib) is dropped, as Debian
 # wants for programs in /usr/bin.
-foreach(program IN ITEMS Compass compass-render)
-    if(TARGET ${program})
-        set_target_properties(${program} PROPERTIES INSTALL_RPATH "")
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    endif()
-endforeach()
+set_target_properties(Compass compass-render PROPERTIES INSTALL_RPATH "")
+install(TARGETS Compass compass-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES data/${COMPASS_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -40,6 +40,13 @@ public:
         Reset();
     }
 
+    ~Window() override
+    {
+        // The form goes after this object's own parts: let it call none of them.
+        form.Compass->removeEventFilter(this);
+        disconnect(form.Heading, nullptr, this, nullptr);
+    }
+
     QLineEdit *editor() const { return form.Heading->Editor(); }
 
     // Lets every request made so far be served: merged paints run when the

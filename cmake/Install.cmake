@@ -10,12 +10,6 @@
 
 include(GNUInstallDirs)
 
-# The application id names the menu entry, the icons and the metainfo alike;
-# it is the home page's host in reverse order.
-set(COMPASS_APP_ID org.example.compass_demo.Compass)
-# The day the release named by PROJECT_VERSION was made, for the metainfo.
-set(COMPASS_RELEASE_DATE 2026-12-22)
-
 # Both programs link only to system libraries, so they need no run path;
 # the one Qt's standard set-up gives ($ORIGIN/../lib) is dropped, as Debian
 # wants for programs in /usr/bin.

@@ -8,7 +8,7 @@ namespace {
 
 QImage BlankImage(int width, int height)
 {
-    QImage image(std::max(0, width), std::max(0, height), QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
 }
@@ -16,7 +16,8 @@ QImage BlankImage(int width, int height)
 } // namespace
 
 ImageBox::ImageBox(int width, int height, int pixelsPerInch)
-    : m_image(BlankImage(width, height)), m_canvas(pixelsPerInch)
+    : m_width(std::max(0, width)), m_height(std::max(0, height)), m_image(BlankImage(m_width, m_height)),
+      m_canvas(pixelsPerInch)
 {
 }
 
@@ -45,8 +46,10 @@ void ImageBox::Resize(int width, int height)
 {
     width = std::max(0, width);
     height = std::max(0, height);
-    if (width == Width() && height == Height())
+    if (width == m_width && height == m_height)
         return;
+    m_width = width;
+    m_height = height;
     EndPainting();
     QImage resized = BlankImage(width, height);
     if (!resized.isNull() && !m_image.isNull()) {

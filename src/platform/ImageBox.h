@@ -15,10 +15,10 @@ public:
     ImageBox(int width, int height, int pixelsPerInch = 96);
     ~ImageBox() override;
 
-    int Width() const override { return m_image.width(); }
-    int Height() const override { return m_image.height(); }
-    void SetWidth(int width) override { Resize(width, Height()); }
-    void SetHeight(int height) override { Resize(Width(), height); }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    void SetWidth(int width) override { Resize(width, m_height); }
+    void SetHeight(int height) override { Resize(m_width, height); }
     render::Canvas &GetCanvas() override { return *m_front; }
 
     QtCanvas &Surface() { return m_canvas; }
@@ -41,7 +41,9 @@ private:
     void BeginPainting();
     void EndPainting();
 
-    QImage m_image;
+    int m_width;
+    int m_height;
+    QImage m_image; // null while a side is 0
     QPainter m_painter;
     QtCanvas m_canvas;
     render::Canvas *m_front = &m_canvas;

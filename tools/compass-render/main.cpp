@@ -21,6 +21,7 @@ constexpr int MaxDpi = 2400;
 
 constexpr char Usage[] = R"(Usage: compass-render --size W[xH] --heading N --type dial|pointer|none
                       [--out FILE.png] [--trace] [--text-size WxH] [--dpi N]
+                      [--antialias]
 
 Paints the compass on the Qt surface into a paint box of W x H pixels and runs
 paint passes until the box is square, as the window does.
@@ -35,6 +36,7 @@ paint passes until the box is square, as the window does.
   --text-size WxH  every label measures W x H pixels, 1 to 16384 each
   --dpi N          pixels per inch that font sizes are taken at, 1 to 2400
                    (default 96)
+  --antialias      smooth the edges of lines and shapes too (text always is)
   --version        print the version and exit
   --help           print this text and exit
 
@@ -48,6 +50,7 @@ struct Options {
     int Type = 0;
     QString Out;
     bool Trace = false;
+    bool Antialias = false;
     std::optional<render::RecordingCanvas::TextSize> TextSize;
     int Dpi = 96;
 };
@@ -125,6 +128,7 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
             return BadArgument{Bad("out", o.Out, "a file name")};
     }
     o.Trace = parser.isSet(QStringLiteral("trace"));
+    o.Antialias = parser.isSet(QStringLiteral("antialias"));
 
     if (parser.isSet(QStringLiteral("text-size"))) {
         const QString value = parser.value(QStringLiteral("text-size"));
@@ -166,6 +170,7 @@ private:
 int Render(const Options &o)
 {
     ImageBox box(o.Width, o.Height, o.Dpi);
+    box.Surface().SetAntialiased(o.Antialias);
     FixedInputs inputs(o.Heading, o.Type);
 
     // A recorder in front of the surface traces the calls and, with a text
@@ -200,7 +205,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     for (const char *name : {"size", "heading", "type", "out", "text-size", "dpi"})
         parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
-    for (const char *name : {"trace", "version", "help"})
+    for (const char *name : {"trace", "antialias", "version", "help"})
         parser.addOption(QCommandLineOption(QLatin1String(name)));
     if (!parser.parse(arguments))
         return Fail(2, parser.errorText());

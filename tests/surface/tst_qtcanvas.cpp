@@ -1,0 +1,469 @@
+#include "CompassPaint.h"
+#include "ImageBox.h"
+#include "QtCanvas.h"
+
+#include <QFontInfo>
+#include <QPainter>
+#include <QTest>
+
+using render::clBlack;
+using render::clGray;
+using render::clRed;
+using render::clWhite;
+
+namespace {
+
+constexpr QRgb Gray = 0xFF808080;
+constexpr QRgb Black = 0xFF000000;
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb Blue = 0xFF0000FF;
+
+class FixedInputs : public render::CompassInputs {
+public:
+    FixedInputs(int heading, int type) : m_heading(heading), m_type(type) {}
+    std::int32_t Heading() override { return m_heading; }
+    int CompassType() override { return m_type; }
+
+private:
+    int m_heading;
+    int m_type;
+};
+
+QImage PaintCompass(int width, int height, int heading, int type)
+{
+    ImageBox box(width, height);
+    FixedInputs inputs(heading, type);
+    box.Paint(inputs);
+    return box.Image();
+}
+
+// A canvas drawing on a blue image of its own, with a black pen and a
+// white brush unless a test says otherwise.
+class Sheet {
+public:
+    explicit Sheet(int side = 120) : image(side, side, QImage::Format_RGB32), canvas(96)
+    {
+        image.fill(Blue);
+        painter.begin(&image);
+        canvas.Begin(painter);
+        canvas.SetPenColor(clBlack);
+        canvas.SetBrushColor(clWhite);
+    }
+    const QImage &Done()
+    {
+        canvas.End();
+        painter.end();
+        return image;
+    }
+
+    QImage image;
+    QPainter painter;
+    QtCanvas canvas;
+};
+
+// A label font, turned by `escapement` tenths of a degree.
+void UseLabelFont(QtCanvas &canvas, int escapement)
+{
+    canvas.SetFontName("Arial");
+    canvas.SetFontSize(12);
+    canvas.SetFontColor(clWhite);
+    render::LOGFONT record;
+    canvas.GetObject(canvas.FontHandle(), sizeof record, &record);
+    record.lfEscapement = escapement;
+    canvas.SetFontHandle(canvas.CreateFontIndirect(record));
+}
+
+int Count(const QImage &image, const QRect &area, QRgb color)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixel(x, y) == color;
+    return n;
+}
+
+// Pixels of white text, smoothed: light, and gray rather than blue.
+int CountLight(const QImage &image, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) >= 0xC0 && qGreen(p) >= 0xC0 && qBlue(p) >= 0xC0;
+        }
+    return n;
+}
+
+} // namespace
+
+class TestQtCanvas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void compassPixels_data();
+    void compassPixels();
+    void labelCellAtNsPlace();
+    void shapesOnExactCoordinates_data();
+    void shapesOnExactCoordinates();
+    void clearBrushLeavesInsides();
+    void arialIsLiberationSans();
+    void labelMeasures_data();
+    void labelMeasures();
+    void turnedFontMeasuresAsUpright();
+    void turnedTextGoesCounterclockwise_data();
+    void turnedTextGoesCounterclockwise();
+    void escapementsAWholeTurnApartDrawAlike_data();
+    void escapementsAWholeTurnApartDrawAlike();
+    void textCellFilledOnlyWithSolidBrush();
+    void textIsLatin1();
+    void imageBoxSquaresAndPaintsAgain();
+    void imageBoxResizeMarksAPassDue();
+    void smallSidesPaint_data();
+    void smallSidesPaint();
+    void reusedSurfacePaintsAsAFreshOne();
+};
+
+void TestQtCanvas::compassPixels_data()
+{
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QRgb>("color");
+
+    // 433 square: ring centred on (216.5, 216.5), radius 186.5, pen 2.
+    QTest::newRow("gray face inside the border") << 0 << 0 << QPoint(10, 216) << Gray;
+    QTest::newRow("black border, left edge") << 0 << 0 << QPoint(0, 216) << Black;
+    QTest::newRow("black border, second pixel") << 0 << 0 << QPoint(1, 216) << Black;
+    QTest::newRow("face just inside the border") << 0 << 0 << QPoint(2, 216) << Gray;
+    QTest::newRow("black border, right edge") << 0 << 0 << QPoint(432, 216) << Black;
+    QTest::newRow("black border, bottom edge") << 0 << 0 << QPoint(100, 432) << Black;
+    QTest::newRow("white ring, leftmost") << 0 << 0 << QPoint(30, 216) << White;
+    QTest::newRow("white ring, outer pixel") << 0 << 0 << QPoint(29, 216) << White;
+    QTest::newRow("face outside the ring") << 0 << 0 << QPoint(28, 216) << Gray;
+    QTest::newRow("face inside the ring") << 0 << 0 << QPoint(32, 216) << Gray;
+    QTest::newRow("white ring, rightmost") << 0 << 0 << QPoint(403, 216) << White;
+    QTest::newRow("pointer up: red tip") << 0 << 0 << QPoint(216, 80) << Red;
+    QTest::newRow("pointer up: black tail") << 0 << 0 << QPoint(216, 350) << Black;
+    QTest::newRow("pointer h90: red tip to the right") << 90 << 1 << QPoint(330, 216) << Red;
+    QTest::newRow("pointer h90: black tail to the left") << 90 << 1 << QPoint(100, 216) << Black;
+    QTest::newRow("pointer h90: nothing above") << 90 << 1 << QPoint(216, 100) << Gray;
+    QTest::newRow("pointer h45: red tip up right") << 45 << 1 << QPoint(290, 142) << Red;
+    QTest::newRow("pointer h45: black tail down left") << 45 << 1 << QPoint(142, 290) << Black;
+    // Radius 171 at 45 degrees down-right: only a long tick reaches in there,
+    // and the dial turned by 45 brings the long tick of S to it.
+    QTest::newRow("dial h0: no long tick at 45") << 0 << 0 << QPoint(337, 337) << Gray;
+    QTest::newRow("dial h45: long tick of S at 45") << 45 << 0 << QPoint(337, 337) << White;
+    QTest::newRow("dial h0: long tick of E to the right") << 0 << 0 << QPoint(387, 216) << White;
+    QTest::newRow("dial h45: no long tick to the right") << 45 << 0 << QPoint(387, 216) << Gray;
+}
+
+void TestQtCanvas::compassPixels()
+{
+    QFETCH(int, heading);
+    QFETCH(int, type);
+    QFETCH(QPoint, at);
+    QFETCH(QRgb, color);
+
+    const QImage image = PaintCompass(433, 433, heading, type);
+    QCOMPARE(QString::number(image.pixel(at), 16), QString::number(color, 16));
+}
+
+void TestQtCanvas::labelCellAtNsPlace()
+{
+    // 433 square at heading 0: " N " measures 20 x 18 with its cell's
+    // top-left at (207, 59), turned a tenth of a degree.
+    const QImage image = PaintCompass(433, 433, 0, 0);
+    const QRect cell(208, 60, 18, 16);
+    const int white = CountLight(image, cell);
+    const int gray = Count(image, cell, Gray);
+    QVERIFY2(white >= 15, qPrintable(QString::number(white)));
+    QVERIFY2(gray > cell.width() * cell.height() / 2, qPrintable(QString::number(gray)));
+    // Nothing as light beside it: what is light in the cell is its text.
+    QCOMPARE(CountLight(image, QRect(195, 60, 10, 16)), 0);
+}
+
+void TestQtCanvas::shapesOnExactCoordinates_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QRgb>("color");
+
+    // Rectangle (10, 10, 30, 30), pen 2 centred on the edges x = 10 and 30.
+    QTest::newRow("rectangle: outside left") << "rect" << QPoint(8, 20) << Blue;
+    QTest::newRow("rectangle: pen left of x1") << "rect" << QPoint(9, 20) << Black;
+    QTest::newRow("rectangle: pen on x1") << "rect" << QPoint(10, 20) << Black;
+    QTest::newRow("rectangle: brush inside") << "rect" << QPoint(11, 20) << White;
+    QTest::newRow("rectangle: pen left of x2") << "rect" << QPoint(29, 20) << Black;
+    QTest::newRow("rectangle: pen on x2") << "rect" << QPoint(30, 20) << Black;
+    QTest::newRow("rectangle: outside right") << "rect" << QPoint(31, 20) << Blue;
+    QTest::newRow("rectangle: square corner") << "rect" << QPoint(9, 9) << Black;
+    // Line (10, 50) to (30, 50), pen 2: rows 49 and 50, columns 10 to 29.
+    QTest::newRow("line: first pixel") << "line" << QPoint(10, 50) << Black;
+    QTest::newRow("line: row above the point") << "line" << QPoint(10, 49) << Black;
+    QTest::newRow("line: last pixel") << "line" << QPoint(29, 50) << Black;
+    QTest::newRow("line: flat end") << "line" << QPoint(30, 50) << Blue;
+    QTest::newRow("line: before its start") << "line" << QPoint(9, 50) << Blue;
+    QTest::newRow("line: below") << "line" << QPoint(20, 51) << Blue;
+    // Ellipse in (40, 10, 80, 50): a circle centred on (60, 30), radius 20.
+    QTest::newRow("ellipse: brush at the centre") << "ellipse" << QPoint(60, 30) << White;
+    QTest::newRow("ellipse: pen at the left") << "ellipse" << QPoint(40, 30) << Black;
+    QTest::newRow("ellipse: pen at the top") << "ellipse" << QPoint(60, 10) << Black;
+    QTest::newRow("ellipse: corner of its box") << "ellipse" << QPoint(42, 12) << Blue;
+    QTest::newRow("ellipse: outside on the left") << "ellipse" << QPoint(38, 30) << Blue;
+    // Triangle (90, 10), (110, 50), (70, 50), closed.
+    QTest::newRow("polygon: brush inside") << "polygon" << QPoint(90, 40) << White;
+    QTest::newRow("polygon: closing edge") << "polygon" << QPoint(90, 50) << Black;
+    QTest::newRow("polygon: outside") << "polygon" << QPoint(75, 20) << Blue;
+}
+
+void TestQtCanvas::shapesOnExactCoordinates()
+{
+    QFETCH(QString, shape);
+    QFETCH(QPoint, at);
+    QFETCH(QRgb, color);
+
+    Sheet sheet;
+    sheet.canvas.SetPenWidth(2);
+    if (shape == "rect") {
+        sheet.canvas.Rectangle({10, 10, 30, 30});
+    } else if (shape == "line") {
+        sheet.canvas.MoveTo(10, 50);
+        sheet.canvas.LineTo(30, 50);
+    } else if (shape == "ellipse") {
+        sheet.canvas.Ellipse(40, 10, 80, 50);
+    } else {
+        const render::TPoint points[] = {{90, 10}, {110, 50}, {70, 50}};
+        sheet.canvas.Polygon(points);
+    }
+    const QImage &image = sheet.Done();
+    QCOMPARE(QString::number(image.pixel(at), 16), QString::number(color, 16));
+}
+
+void TestQtCanvas::clearBrushLeavesInsides()
+{
+    Sheet sheet;
+    sheet.canvas.SetPenWidth(2);
+    sheet.canvas.SetBrushStyle(render::TBrushStyle::bsClear);
+    sheet.canvas.Rectangle({10, 10, 30, 30});
+    sheet.canvas.Ellipse(40, 10, 80, 50);
+    const QImage &image = sheet.Done();
+    QCOMPARE(image.pixel(20, 20), Blue);
+    QCOMPARE(image.pixel(60, 30), Blue);
+    QCOMPARE(image.pixel(10, 20), Black);
+    QCOMPARE(image.pixel(40, 30), Black);
+}
+
+void TestQtCanvas::arialIsLiberationSans()
+{
+    QtCanvas canvas(96);
+    canvas.SetFontName("Arial");
+    canvas.SetFontSize(12);
+    const auto &font = dynamic_cast<const QtFont &>(canvas.FontHandle());
+    const QFontInfo info(font.Face().Font);
+    QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(info.pixelSize(), 16);
+    QCOMPARE(font.Face().Raw.familyName(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(font.Face().Raw.pixelSize(), 16.0);
+}
+
+void TestQtCanvas::labelMeasures_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    // Arial's own measures at 12 points, which Liberation Sans shares.
+    QTest::newRow("N at 96 dpi") << 96 << " N " << 20 << 18;
+    QTest::newRow("W at 96 dpi") << 96 << " W " << 24 << 18;
+    QTest::newRow("120 at 96 dpi") << 96 << " 120 " << 36 << 18;
+    QTest::newRow("N at 120 dpi, 20 pixels") << 120 << " N " << 26 << 22;
+}
+
+void TestQtCanvas::labelMeasures()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    QtCanvas canvas(dpi);
+    canvas.SetFontName("Arial");
+    canvas.SetFontSize(12);
+    const std::string s = text.toStdString();
+    QCOMPARE(canvas.TextWidth(s), width);
+    QCOMPARE(canvas.TextHeight(s), height);
+}
+
+void TestQtCanvas::turnedFontMeasuresAsUpright()
+{
+    QtCanvas canvas(96);
+    UseLabelFont(canvas, 0);
+    const int w = canvas.TextWidth(" 240 ");
+    const int h = canvas.TextHeight(" 240 ");
+    for (int e : {1199, 2250, 4499, 8099}) {
+        UseLabelFont(canvas, e);
+        QCOMPARE(canvas.TextWidth(" 240 "), w);
+        QCOMPARE(canvas.TextHeight(" 240 "), h);
+    }
+}
+
+void TestQtCanvas::turnedTextGoesCounterclockwise_data()
+{
+    QTest::addColumn<int>("escapement");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QPoint>("outside");
+
+    // " N " at (60, 60): a 20 x 18 cell. `inside` is where its point (4, 14),
+    // left of the glyph, lands turned counterclockwise on the screen;
+    // `outside` is where the cell must not be.
+    QTest::newRow("0: right and down") << 0 << QPoint(64, 74) << QPoint(64, 54);
+    QTest::newRow("900: a quarter turn counterclockwise") << 900 << QPoint(74, 56) << QPoint(46, 64);
+    QTest::newRow("1800: upside down") << 1800 << QPoint(56, 46) << QPoint(64, 74);
+    QTest::newRow("2700: a quarter turn clockwise") << 2700 << QPoint(46, 64) << QPoint(74, 56);
+    QTest::newRow("-900: as 2700") << -900 << QPoint(46, 64) << QPoint(74, 56);
+    QTest::newRow("4500: as 900") << 4500 << QPoint(74, 56) << QPoint(46, 64);
+    QTest::newRow("450: up the diagonal, not down") << 450 << QPoint(72, 67) << QPoint(52, 72);
+}
+
+void TestQtCanvas::turnedTextGoesCounterclockwise()
+{
+    QFETCH(int, escapement);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, outside);
+
+    Sheet sheet;
+    sheet.canvas.SetBrushColor(clGray);
+    UseLabelFont(sheet.canvas, escapement);
+    QCOMPARE(sheet.canvas.TextWidth(" N "), 20);
+    sheet.canvas.TextOut(60, 60, " N ");
+    const QImage &image = sheet.Done();
+    // Gray cell, with no blue of the sheet left in it; the sheet elsewhere.
+    const QRgb in = image.pixel(inside);
+    QVERIFY2(qRed(in) == qBlue(in) && qRed(in) >= 0x80, qPrintable(QString::number(in, 16)));
+    QCOMPARE(QString::number(image.pixel(outside), 16), QString::number(Blue, 16));
+    QVERIFY(CountLight(image, image.rect()) > 10);
+    QCOMPARE(sheet.canvas.PenPos(), (render::TPoint{80, 60}));
+}
+
+void TestQtCanvas::escapementsAWholeTurnApartDrawAlike_data()
+{
+    QTest::addColumn<int>("escapement");
+    QTest::addColumn<int>("turns");
+
+    QTest::newRow("3599 and 7199") << 3599 << 1;
+    QTest::newRow("2699 and 6299") << 2699 << 1;
+    QTest::newRow("1500 and 8700, two turns") << 1500 << 2;
+    QTest::newRow("-900 and 2700") << -900 << 1;
+    QTest::newRow("4049 and 449, a turn back") << 4049 << -1;
+}
+
+void TestQtCanvas::escapementsAWholeTurnApartDrawAlike()
+{
+    QFETCH(int, escapement);
+    QFETCH(int, turns);
+
+    auto draw = [](int e) {
+        Sheet sheet;
+        sheet.canvas.SetBrushColor(clGray);
+        UseLabelFont(sheet.canvas, e);
+        sheet.canvas.TextOut(60, 60, " 150 ");
+        return sheet.Done();
+    };
+    const QImage a = draw(escapement);
+    QCOMPARE(draw(escapement + 3600 * turns), a);
+    QVERIFY(draw(escapement + 900) != a);
+}
+
+void TestQtCanvas::textCellFilledOnlyWithSolidBrush()
+{
+    for (const auto style : {render::TBrushStyle::bsSolid, render::TBrushStyle::bsClear}) {
+        Sheet sheet;
+        sheet.canvas.SetBrushColor(clRed);
+        sheet.canvas.SetBrushStyle(style);
+        UseLabelFont(sheet.canvas, 0);
+        sheet.canvas.TextOut(20, 20, " 30 ");
+        const QImage &image = sheet.Done();
+        const QRect cell(20, 20, 27, 18);
+        const bool solid = style == render::TBrushStyle::bsSolid;
+        QCOMPARE(image.pixel(cell.topLeft()), solid ? Red : Blue);
+        QCOMPARE(image.pixel(cell.bottomRight()), solid ? Red : Blue);
+        QCOMPARE(image.pixel(cell.bottomRight() + QPoint(1, 1)), Blue);
+        QVERIFY(CountLight(image, cell) > 10);
+    }
+}
+
+void TestQtCanvas::textIsLatin1()
+{
+    // "\xC5" is A with a ring in Latin-1, one character wide as A is.
+    QtCanvas canvas(96);
+    canvas.SetFontName("Arial");
+    canvas.SetFontSize(12);
+    QCOMPARE(canvas.TextWidth("\xC5"), canvas.TextWidth("A"));
+    QVERIFY(canvas.TextWidth("\xC5\xC5") > canvas.TextWidth("\xC5"));
+}
+
+void TestQtCanvas::imageBoxSquaresAndPaintsAgain()
+{
+    ImageBox box(433, 457);
+    FixedInputs inputs(45, 0);
+    QList<QSize> passes;
+    QCOMPARE(box.Paint(inputs, [&](int w, int h) { passes << QSize(w, h); }), 2);
+    QCOMPARE(passes, (QList<QSize>{{433, 457}, {433, 433}}));
+    QCOMPARE(box.Image().size(), QSize(433, 433));
+    QVERIFY(!box.PassDue());
+    QCOMPARE(box.Image(), PaintCompass(433, 433, 45, 0));
+}
+
+void TestQtCanvas::imageBoxResizeMarksAPassDue()
+{
+    ImageBox box(100, 80);
+    box.SetWidth(100);
+    QVERIFY(!box.PassDue());
+    box.SetWidth(120);
+    QVERIFY(box.PassDue());
+    QCOMPARE(box.Image().size(), QSize(120, 80));
+    FixedInputs inputs(0, 0);
+    QCOMPARE(box.Paint(inputs), 2);
+    QVERIFY(!box.PassDue());
+    QCOMPARE(box.Image().size(), QSize(80, 80));
+}
+
+void TestQtCanvas::smallSidesPaint_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::newRow("61: one-pixel ring box") << 61;
+    QTest::newRow("60: empty ring box") << 60;
+    QTest::newRow("30: radius below zero") << 30;
+    QTest::newRow("1") << 1;
+    QTest::newRow("0: nothing to paint on") << 0;
+}
+
+void TestQtCanvas::smallSidesPaint()
+{
+    QFETCH(int, side);
+    ImageBox box(side, side + 10);
+    FixedInputs inputs(45, 1);
+    QCOMPARE(box.Paint(inputs), 2);
+    QCOMPARE(box.Image().size(), QSize(side, side));
+    if (side > 0)
+        QCOMPARE(box.Image().pixel(0, 0), Black);
+}
+
+void TestQtCanvas::reusedSurfacePaintsAsAFreshOne()
+{
+    // The surface keeps a scratch image and, within one paint, the label
+    // face; neither may change what a later paint shows.
+    ImageBox reused(433, 433);
+    for (int heading : {10, 200, 359}) {
+        FixedInputs other(heading, 0);
+        reused.Paint(other);
+    }
+    FixedInputs inputs(45, 0);
+    reused.Paint(inputs);
+    QCOMPARE(reused.Image(), PaintCompass(433, 433, 45, 0));
+}
+
+QTEST_MAIN(TestQtCanvas)
+#include "tst_qtcanvas.moc"

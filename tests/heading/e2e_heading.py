@@ -82,8 +82,8 @@ class Desktop:
     def quiet(self, args):
         return subprocess.run(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
 
-    def start(self, args, **kwargs):
-        proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+    def start(self, args, stderr=subprocess.DEVNULL, **kwargs):
+        proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=stderr, **kwargs)
         self.procs.append(proc)
         return proc
 
@@ -104,7 +104,8 @@ class Desktop:
 class Window:
     def __init__(self, desktop, binary):
         self.desktop = desktop
-        self.app = desktop.start([binary])
+        # The program's own messages (a sanitizer's among them) go to the test's output.
+        self.app = desktop.start([binary], stderr=None)
         found = poll(lambda: desktop.output(["xdotool", "search", "--name", "^Compass Drawing Demo$"]).split(),
                      lambda ids: ids or self.app.poll() is not None)
         if not found:
@@ -114,6 +115,8 @@ class Window:
         self.xdo("windowfocus", "--sync", self.id)
 
     def xdo(self, *args):
+        if self.app.poll() is not None:
+            sys.exit(f"the program ended early, exit code {self.app.returncode}")
         subprocess.run(["xdotool", *args], env=self.desktop.env, check=True, timeout=WAIT)
 
     def click(self, at):
@@ -300,6 +303,9 @@ def main():
         window.click(ROTATE_DIAL)
         dial_turned(200, "rotate dial clicked while selected")
         check(window.app.poll() is None, "the program still runs")
+        window.key("alt+F4")
+        code = poll(window.app.poll, lambda c: c is not None)
+        check(code == 0, f"closing the window ends the program with exit code 0 ({code})")
     finally:
         desktop.close()
 

@@ -113,6 +113,7 @@ private slots:
     void userChange_data();
     void userChange();
     void everythingDeleted();
+    void refusedKeysChangeNothing();
     void steps_data();
     void steps();
     void compassType_data();
@@ -225,6 +226,22 @@ void TestFold::everythingDeleted()
     QCOMPARE(w.form.Heading->Text(), "0");
     Window::Settle();
     QCOMPARE(w.painted, QList<int>{0});
+}
+
+void TestFold::refusedKeysChangeNothing()
+{
+    Window w;
+    w.Prepare("45");
+    int beeps = 0;
+    TSpinEdit::setBeepHook([&] { ++beeps; });
+    QTest::keyClicks(w.editor(), "a $x");
+    QTest::keyClick(w.editor(), Qt::Key_Return);
+    TSpinEdit::setBeepHook({});
+    QCOMPARE(beeps, 5);
+    QCOMPARE(w.form.Heading->Text(), "45");
+    QVERIFY(w.changes.isEmpty());
+    Window::Settle();
+    QVERIFY(w.painted.isEmpty());
 }
 
 void TestFold::steps_data()

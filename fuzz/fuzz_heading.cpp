@@ -1,14 +1,19 @@
-// Pastes arbitrary bytes into the window's heading field and checks what the
-// fold leaves behind: a value in 0 to 360, the outcome and the number of
-// writes that the value read calls for, the handler nested at most twelve
-// deep. The window's own ForceRepaint does the fold; a wrapper around it
-// counts the writes and the nesting.
+// Pastes arbitrary bytes into the window's heading field and checks what each
+// run of the fold leaves behind: a value in 0 to 360, the outcome and the
+// number of writes that the value read calls for, the handler nested at most
+// twelve deep. The window's own ForceRepaint does the fold; a wrapper around
+// it counts the writes and the nesting.
+//
+// An input is the text, pasted over the whole field. A first byte of 1 to 3
+// picks another way in for the rest: 1 pastes at a caret placed by the next
+// byte, 2 types the text key by key, 3 pastes it and then steps up and down.
 #include "U_Compass.h"
 
 #include "TSpinEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <cstdint>
@@ -20,11 +25,13 @@ namespace {
 
 struct Harness {
     TForm1 *Form = nullptr;
-    int Depth = 0;       // ForceRepaint runs under way
+    QString Input;    // the text as it was handed in
+    int Runs = 0;     // outermost runs of the handler, one for each change
+    // Of the run under way:
+    int Depth = 0;    // nested runs
     int Deepest = 0;
-    int UserChanges = 0; // change events raised outside the handler
-    int Writes = 0;      // change events raised by the handler's own writes
-    QString TextRead;    // the field's text when the handler first ran
+    int Writes = 0;   // change events raised by the handler's own writes
+    QString TextRead; // the field's text when the run began
     int ValueRead = 0;
 };
 
@@ -98,14 +105,47 @@ Outcome Expected(std::int64_t v)
     return {int((v % 360 + 360) % 360), int((-v + 359) / 360)};
 }
 
-[[noreturn]] void Fail(const char *what, const QString &pasted)
+[[noreturn]] void Fail(const char *what)
 {
-    std::fprintf(stderr, "heading field: %s\n  pasted \"%s\", read \"%s\" as %d, left \"%s\"; "
-                         "%d writes, %d deep, %d user changes\n",
-                 what, qUtf8Printable(pasted), qUtf8Printable(harness->TextRead),
-                 harness->ValueRead, qUtf8Printable(harness->Form->Heading->Text()),
-                 harness->Writes, harness->Deepest, harness->UserChanges);
+    const Harness &h = *harness;
+    std::fprintf(stderr, "heading field: %s\n  input \"%s\", read \"%s\" as %d, left \"%s\"; "
+                         "%d writes, %d deep, run %d\n",
+                 what, qUtf8Printable(h.Input), qUtf8Printable(h.TextRead), h.ValueRead,
+                 qUtf8Printable(h.Form->Heading->Text()), h.Writes, h.Deepest, h.Runs);
     std::abort();
+}
+
+// What one outermost run of the handler must have done.
+void CheckRun()
+{
+    const Harness &h = *harness;
+    const TSpinEdit *field = h.Form->Heading;
+    const int value = field->Value();
+    if (value < 0 || value > 360)
+        Fail("value left outside 0 to 360");
+    if (h.Writes > 11 || h.Deepest > 12)
+        Fail("more than eleven writes or twelve nested runs");
+    if (h.ValueRead != Read(h.TextRead, field->MinValue()))
+        Fail("text read as another value than the reading rules give");
+    const Outcome expected = Expected(h.ValueRead);
+    if (value != expected.Value || h.Writes != expected.Writes)
+        Fail("value or number of writes not as the value read calls for");
+    if (h.Writes == 0 ? field->Text() != h.TextRead : field->Text() != QString::number(value))
+        Fail("text not the user's when untouched, or not the decimal value when written");
+}
+
+void Key(QWidget *to, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(to, &release);
+}
+
+void Paste(QLineEdit *editor, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    editor->paste();
 }
 
 } // namespace
@@ -123,6 +163,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
             std::fprintf(stderr, "%s\n", qUtf8Printable(message));
     });
     new QApplication(qtArgc, qtArgv); // lives as long as the process
+    TSpinEdit::setBeepHook([] {});    // refused keys, silently
 
     harness = new Harness;
     harness->Form = new TForm1(96);
@@ -134,7 +175,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QObject::connect(field, &TSpinEdit::OnChange, field, [](QObject *sender) {
         Harness &h = *harness;
         if (h.Depth == 0) {
-            ++h.UserChanges;
+            ++h.Runs;
+            h.Deepest = 0;
+            h.Writes = 0;
             h.TextRead = h.Form->Heading->Text();
             h.ValueRead = h.Form->Heading->Value();
         } else {
@@ -143,7 +186,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         ++h.Depth;
         h.Deepest = std::max(h.Deepest, h.Depth);
         h.Form->ForceRepaint(sender);
-        --h.Depth;
+        if (--h.Depth == 0)
+            CheckRun();
     });
     return 0;
 }
@@ -152,37 +196,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     Harness &h = *harness;
     TSpinEdit *field = h.Form->Heading;
-    const QString pasted = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    QLineEdit *editor = field->Editor();
+    int way = 0;
+    if (size > 0 && data[0] >= 1 && data[0] <= 3) {
+        way = data[0];
+        ++data;
+        --size;
+    }
+    int caret = 0;
+    if (way == 1 && size > 0) {
+        caret = data[0] % 3; // before, inside or after "45"
+        ++data;
+        --size;
+    }
 
     field->setValue(45);
-    TForm1 *form = h.Form;
-    h = Harness{};
-    h.Form = form;
+    h.Input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    h.Runs = 0;
 
-    // A paste over the whole text, as a user would make it.
-    QGuiApplication::clipboard()->setText(pasted);
-    field->Editor()->selectAll();
-    field->Editor()->paste();
+    switch (way) {
+    case 1:
+        editor->setCursorPosition(caret);
+        Paste(editor, h.Input);
+        break;
+    case 2:
+        for (QChar c : h.Input)
+            Key(editor, c == u'\r' || c == u'\n' ? int(Qt::Key_Return) : 0, QString(c));
+        break;
+    default:
+        editor->selectAll();
+        Paste(editor, h.Input);
+        if (way == 3) {
+            Key(editor, Qt::Key_Up);
+            Key(editor, Qt::Key_Down);
+        }
+    }
     QCoreApplication::processEvents();
 
-    const int value = field->Value();
-    if (h.UserChanges == 0) {
-        if (field->Text() != QLatin1String("45"))
-            Fail("text changed without a change event", pasted);
-        return 0;
-    }
-    if (h.UserChanges != 1)
-        Fail("one paste raised more than one change", pasted);
-    if (value < 0 || value > 360)
-        Fail("value left outside 0 to 360", pasted);
-    if (h.Writes > 11 || h.Deepest > 12)
-        Fail("more than eleven writes or twelve nested runs", pasted);
-    if (h.ValueRead != Read(h.TextRead, field->MinValue()))
-        Fail("text read as another value than the reading rules give", pasted);
-    const Outcome expected = Expected(h.ValueRead);
-    if (value != expected.Value || h.Writes != expected.Writes)
-        Fail("value or number of writes not as the value read calls for", pasted);
-    if (h.Writes == 0 ? field->Text() != h.TextRead : field->Text() != QString::number(value))
-        Fail("text not the user's when untouched, or not the decimal value when written", pasted);
+    if (h.Runs == 0 && field->Text() != QLatin1String("45"))
+        Fail("text changed without a change event");
+    if (way == 0 && h.Runs > 1)
+        Fail("one paste raised more than one change");
     return 0;
 }

@@ -164,6 +164,29 @@ void QtCanvas::DrawLine(render::TPoint from, render::TPoint to)
     m_lines.append(QLine(from.X, from.Y, to.X, to.Y));
 }
 
+template <typename Draw>
+void QtCanvas::FillThenOutline(Draw draw)
+{
+    FlushLines();
+    ApplyPenAndBrush();
+    if (!m_antialiased) {
+        draw();
+        return;
+    }
+    // The pen covers the edge of the fill, so only the outline is smoothed:
+    // smoothing the whole of a large fill costs several times as much.
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    const QPen pen = m_painter->pen();
+    m_painter->setPen(Qt::NoPen);
+    draw();
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setPen(pen);
+    const QBrush brush = m_painter->brush();
+    m_painter->setBrush(Qt::NoBrush);
+    draw();
+    m_painter->setBrush(brush);
+}
+
 void QtCanvas::Rectangle(const render::TRect &r)
 {
     if (!m_painter)
@@ -191,21 +214,18 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     if (!m_painter)
         return;
-    FlushLines();
-    ApplyPenAndBrush();
-    m_painter->drawEllipse(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+    const QRectF box = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    FillThenOutline([this, &box] { m_painter->drawEllipse(box); });
 }
 
 void QtCanvas::Polygon(std::span<const render::TPoint> points)
 {
     if (!m_painter)
         return;
-    FlushLines();
-    ApplyPenAndBrush();
     QVarLengthArray<QPoint, 8> q;
     for (const render::TPoint &p : points)
         q.append(QPoint(p.X, p.Y));
-    m_painter->drawPolygon(q.constData(), static_cast<int>(q.size())); // odd-even fill
+    FillThenOutline([this, &q] { m_painter->drawPolygon(q.constData(), static_cast<int>(q.size())); }); // odd-even
 }
 
 int QtCanvas::TextWidth(std::string_view text)
@@ -258,6 +278,8 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     m_painter->save();
     m_painter->translate(x, y);
     m_painter->rotate(-tenths / 10.0);
+    // The clear border smooths the cell's edges; the filtering, the glyphs.
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
     m_painter->drawImage(area.topLeft(), m_cell, QRect(QPoint(0, 0), area.size()));
     m_painter->restore();

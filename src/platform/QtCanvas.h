@@ -89,6 +89,9 @@ private:
     // back first if the pen changes.
     void ApplyPenAndBrush();
     void FlushLines();
+    // Runs `draw` for the fill and the outline of a shape.
+    template <typename Draw>
+    void FillThenOutline(Draw draw);
 
     QPainter *m_painter = nullptr;
     bool m_antialiased = false;

@@ -30,9 +30,10 @@ private:
     int m_type;
 };
 
-QImage PaintCompass(int width, int height, int heading, int type)
+QImage PaintCompass(int width, int height, int heading, int type, bool antialiased = false)
 {
     ImageBox box(width, height);
+    box.Surface().SetAntialiased(antialiased);
     FixedInputs inputs(heading, type);
     box.Paint(inputs);
     return box.Image();
@@ -130,32 +131,39 @@ void TestQtCanvas::compassPixels_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QRgb>("color");
+    QTest::addColumn<bool>("antialiased");
 
     // 433 square: ring centred on (216.5, 216.5), radius 186.5, pen 2.
-    QTest::newRow("gray face inside the border") << 0 << 0 << QPoint(10, 216) << Gray;
-    QTest::newRow("black border, left edge") << 0 << 0 << QPoint(0, 216) << Black;
-    QTest::newRow("black border, second pixel") << 0 << 0 << QPoint(1, 216) << Black;
-    QTest::newRow("face just inside the border") << 0 << 0 << QPoint(2, 216) << Gray;
-    QTest::newRow("black border, right edge") << 0 << 0 << QPoint(432, 216) << Black;
-    QTest::newRow("black border, bottom edge") << 0 << 0 << QPoint(100, 432) << Black;
-    QTest::newRow("white ring, leftmost") << 0 << 0 << QPoint(30, 216) << White;
-    QTest::newRow("white ring, outer pixel") << 0 << 0 << QPoint(29, 216) << White;
-    QTest::newRow("face outside the ring") << 0 << 0 << QPoint(28, 216) << Gray;
-    QTest::newRow("face inside the ring") << 0 << 0 << QPoint(32, 216) << Gray;
-    QTest::newRow("white ring, rightmost") << 0 << 0 << QPoint(403, 216) << White;
-    QTest::newRow("pointer up: red tip") << 0 << 0 << QPoint(216, 80) << Red;
-    QTest::newRow("pointer up: black tail") << 0 << 0 << QPoint(216, 350) << Black;
-    QTest::newRow("pointer h90: red tip to the right") << 90 << 1 << QPoint(330, 216) << Red;
-    QTest::newRow("pointer h90: black tail to the left") << 90 << 1 << QPoint(100, 216) << Black;
-    QTest::newRow("pointer h90: nothing above") << 90 << 1 << QPoint(216, 100) << Gray;
-    QTest::newRow("pointer h45: red tip up right") << 45 << 1 << QPoint(290, 142) << Red;
-    QTest::newRow("pointer h45: black tail down left") << 45 << 1 << QPoint(142, 290) << Black;
+    QTest::newRow("gray face inside the border") << 0 << 0 << QPoint(10, 216) << Gray << false;
+    QTest::newRow("black border, left edge") << 0 << 0 << QPoint(0, 216) << Black << false;
+    QTest::newRow("black border, second pixel") << 0 << 0 << QPoint(1, 216) << Black << false;
+    QTest::newRow("face just inside the border") << 0 << 0 << QPoint(2, 216) << Gray << false;
+    QTest::newRow("black border, right edge") << 0 << 0 << QPoint(432, 216) << Black << false;
+    QTest::newRow("black border, bottom edge") << 0 << 0 << QPoint(100, 432) << Black << false;
+    QTest::newRow("white ring, leftmost") << 0 << 0 << QPoint(30, 216) << White << false;
+    QTest::newRow("white ring, outer pixel") << 0 << 0 << QPoint(29, 216) << White << false;
+    QTest::newRow("face outside the ring") << 0 << 0 << QPoint(28, 216) << Gray << false;
+    QTest::newRow("face inside the ring") << 0 << 0 << QPoint(32, 216) << Gray << false;
+    QTest::newRow("white ring, rightmost") << 0 << 0 << QPoint(403, 216) << White << false;
+    QTest::newRow("pointer up: red tip") << 0 << 0 << QPoint(216, 80) << Red << false;
+    QTest::newRow("pointer up: black tail") << 0 << 0 << QPoint(216, 350) << Black << false;
+    QTest::newRow("pointer h90: red tip to the right") << 90 << 1 << QPoint(330, 216) << Red << false;
+    QTest::newRow("pointer h90: black tail to the left") << 90 << 1 << QPoint(100, 216) << Black << false;
+    QTest::newRow("pointer h90: nothing above") << 90 << 1 << QPoint(216, 100) << Gray << false;
+    QTest::newRow("pointer h45: red tip up right") << 45 << 1 << QPoint(290, 142) << Red << false;
+    QTest::newRow("pointer h45: black tail down left") << 45 << 1 << QPoint(142, 290) << Black << false;
     // Radius 171 at 45 degrees down-right: only a long tick reaches in there,
     // and the dial turned by 45 brings the long tick of S to it.
-    QTest::newRow("dial h0: no long tick at 45") << 0 << 0 << QPoint(337, 337) << Gray;
-    QTest::newRow("dial h45: long tick of S at 45") << 45 << 0 << QPoint(337, 337) << White;
-    QTest::newRow("dial h0: long tick of E to the right") << 0 << 0 << QPoint(387, 216) << White;
-    QTest::newRow("dial h45: no long tick to the right") << 45 << 0 << QPoint(387, 216) << Gray;
+    QTest::newRow("dial h0: no long tick at 45") << 0 << 0 << QPoint(337, 337) << Gray << false;
+    QTest::newRow("dial h45: long tick of S at 45") << 45 << 0 << QPoint(337, 337) << White << false;
+    QTest::newRow("dial h0: long tick of E to the right") << 0 << 0 << QPoint(387, 216) << White << false;
+    QTest::newRow("dial h45: no long tick to the right") << 45 << 0 << QPoint(387, 216) << Gray << false;
+    // Smoothed edges leave the colours inside shapes and pens as they were.
+    QTest::newRow("smoothed: face") << 0 << 0 << QPoint(10, 216) << Gray << true;
+    QTest::newRow("smoothed: border") << 0 << 0 << QPoint(0, 216) << Black << true;
+    QTest::newRow("smoothed: ring, leftmost") << 0 << 0 << QPoint(30, 216) << White << true;
+    QTest::newRow("smoothed: red tip") << 90 << 1 << QPoint(330, 216) << Red << true;
+    QTest::newRow("smoothed: long tick of E") << 0 << 0 << QPoint(387, 216) << White << true;
 }
 
 void TestQtCanvas::compassPixels()
@@ -164,8 +172,9 @@ void TestQtCanvas::compassPixels()
     QFETCH(int, type);
     QFETCH(QPoint, at);
     QFETCH(QRgb, color);
+    QFETCH(bool, antialiased);
 
-    const QImage image = PaintCompass(433, 433, heading, type);
+    const QImage image = PaintCompass(433, 433, heading, type, antialiased);
     QCOMPARE(QString::number(image.pixel(at), 16), QString::number(color, 16));
 }
 

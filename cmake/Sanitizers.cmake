@@ -9,6 +9,27 @@ if(COMPASS_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+
+    # How the runtimes report: leaks looked for at every exit, past the
+    # suppressions for what Qt and the system libraries keep. CTest runs every
+    # test with these unless the caller's environment sets them already, and
+    # sanitizer-env.sh gives them to a shell.
+    set(sanitizer_env
+        "ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/hardening/lsan.supp:print_suppressions=0")
+    set(for_ctest "")
+    set(for_shell "")
+    foreach(setting IN LISTS sanitizer_env)
+        string(REGEX REPLACE "=.*" "" name "${setting}")
+        string(REGEX REPLACE "^[A-Z_]+=" "" value "${setting}")
+        string(APPEND for_ctest "if(NOT DEFINED ENV{${name}})\n    set(ENV{${name}} \"${value}\")\nendif()\n")
+        string(APPEND for_shell "export ${name}=\"\${${name}:-${value}}\"\n")
+    endforeach()
+    file(WRITE ${PROJECT_BINARY_DIR}/sanitizer-env.cmake "${for_ctest}")
+    file(WRITE ${PROJECT_BINARY_DIR}/sanitizer-env.sh "${for_shell}")
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+                 ${PROJECT_BINARY_DIR}/sanitizer-env.cmake)
 endif()
 
 if(COMPASS_FUZZ)

@@ -71,6 +71,25 @@ void RecordingPass(benchmark::State &state)
     }
 }
 
+// The pass's own arithmetic, on a canvas that keeps state and draws nothing.
+void BlankPass(benchmark::State &state)
+{
+    class Box : public render::PaintTarget {
+    public:
+        int Width() const override { return Side; }
+        int Height() const override { return Side; }
+        void SetWidth(int) override {}
+        void SetHeight(int) override {}
+        render::Canvas &GetCanvas() override { return m_blank; }
+
+    private:
+        render::BlankCanvas m_blank{20, 18};
+    } box;
+    MovingInputs inputs(0);
+    for (auto _ : state)
+        render::CompassPaint(box, inputs);
+}
+
 void Fill(benchmark::State &state)
 {
     QImage image(Side, Side, QImage::Format_RGB32);
@@ -150,6 +169,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Antialiased", QtPass, 0, true);
     benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Antialiased", QtPass, 1, true);
     benchmark::RegisterBenchmark("PaintPass/Recording", RecordingPass);
+    benchmark::RegisterBenchmark("PaintPass/Blank", BlankPass);
     benchmark::RegisterBenchmark("Fill433", Fill);
     benchmark::RegisterBenchmark("TurnedText/Surface", TurnedTextOnSurface);
     benchmark::RegisterBenchmark("TurnedText/QPainterRotated", TurnedTextDirect);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cstring>
+
 using render::clBlack;
 using render::clGray;
 using render::clRed;
@@ -112,6 +114,8 @@ private slots:
     void labelMeasures_data();
     void labelMeasures();
     void turnedFontMeasuresAsUpright();
+    void positiveHeightIsTheCellHeight();
+    void fontMadeElsewhereIsTakenByItsRecord();
     void turnedTextGoesCounterclockwise_data();
     void turnedTextGoesCounterclockwise();
     void escapementsAWholeTurnApartDrawAlike_data();
@@ -316,6 +320,31 @@ void TestQtCanvas::turnedFontMeasuresAsUpright()
         QCOMPARE(canvas.TextWidth(" 240 "), w);
         QCOMPARE(canvas.TextHeight(" 240 "), h);
     }
+}
+
+void TestQtCanvas::positiveHeightIsTheCellHeight()
+{
+    // lfHeight > 0 asks for ascent plus descent: 18 is the 16-pixel em.
+    QtCanvas canvas(96);
+    render::LOGFONT record;
+    std::strcpy(record.lfFaceName, "Arial");
+    record.lfHeight = 18;
+    canvas.SetFontHandle(canvas.CreateFontIndirect(record));
+    QCOMPARE(canvas.TextHeight(" N "), 18);
+    QCOMPARE(dynamic_cast<const QtFont &>(canvas.FontHandle()).Face().Font.pixelSize(), 16);
+}
+
+void TestQtCanvas::fontMadeElsewhereIsTakenByItsRecord()
+{
+    QtCanvas canvas(96);
+    UseLabelFont(canvas, 0);
+    const int width = canvas.TextWidth(" 60 ");
+    render::LOGFONT record = canvas.FontHandle().Record();
+    record.lfEscapement = 900;
+    canvas.SetFontHandle(std::make_unique<render::Font>(record));
+    QCOMPARE(canvas.TextWidth(" 60 "), width);
+    QCOMPARE(canvas.FontHandle().Record().lfEscapement, 900);
+    QVERIFY(dynamic_cast<const QtFont *>(&canvas.FontHandle()));
 }
 
 void TestQtCanvas::turnedTextGoesCounterclockwise_data()

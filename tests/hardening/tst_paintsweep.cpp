@@ -154,11 +154,11 @@ private:
 };
 
 // The label set: text and the dial angle as a multiple j of pi/6.
-struct LabelSpec {
+struct LabelEntry {
     const char *Text;
     int Sixths;
 };
-constexpr std::array<LabelSpec, 12> LabelSet{{{" N ", 6}, {" E ", 3}, {" S ", 0}, {" W ", 9},
+constexpr std::array<LabelEntry, 12> LabelSet{{{" N ", 6}, {" E ", 3}, {" S ", 0}, {" W ", 9},
                                                {" 30 ", 5}, {" 60 ", 4}, {" 120 ", 2},
                                                {" 150 ", 1}, {" 210 ", -1}, {" 240 ", -2},
                                                {" 300 ", -4}, {" 330 ", -5}}};

@@ -42,7 +42,8 @@ public:
     {
         int n = static_cast<int>(text.size());
         m_indexes.resize(n);
-        raw.glyphIndexesForChars(text.constData(), n, m_indexes.data(), &n);
+        if (!raw.glyphIndexesForChars(text.constData(), n, m_indexes.data(), &n))
+            n = 0; // no usable font: nothing to set
         m_indexes.resize(n);
         m_positions.resize(n);
         raw.advancesForGlyphIndexes(m_indexes.constData(), m_positions.data(), n, QRawFont::SeparateAdvances);
@@ -108,6 +109,7 @@ void QtCanvas::SetFontHandle(std::unique_ptr<render::Font> font)
 
 std::unique_ptr<render::Font> QtCanvas::MakeFont(const render::LOGFONT &record)
 {
+    // Label fonts differ in their turn alone, and share one face per paint.
     render::LOGFONT upright = record;
     upright.lfEscapement = 0;
     upright.lfOrientation = 0;

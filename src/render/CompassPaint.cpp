@@ -19,10 +19,9 @@ void DrawTicks(Canvas &canvas, TPoint c, double radius, double inner, double fir
 {
     double t = first;
     for (int i = 0; i < 36; ++i) {
-        const Extended s = std::sin(static_cast<Extended>(t));
-        const Extended k = std::cos(static_cast<Extended>(t));
-        canvas.MoveTo(Truncate(c.X + inner * s), Truncate(c.Y + inner * k));
-        canvas.LineTo(Truncate(c.X + radius * s), Truncate(c.Y + radius * k));
+        const SinCos u = SinCosOf(t);
+        canvas.MoveTo(Truncate(c.X + inner * u.Sin), Truncate(c.Y + inner * u.Cos));
+        canvas.LineTo(Truncate(c.X + radius * u.Sin), Truncate(c.Y + radius * u.Cos));
         t = static_cast<double>(t + static_cast<Extended>(TickStep));
     }
 }
@@ -102,8 +101,9 @@ void DrawLabel(TPaintContext &context, std::string_view text, double radius, dou
 
     // The label circle is centred on the box's real halves, not on the
     // integer centre of the ticks and pointer.
-    const int X = RoundHalfEven(context.PaintBox.Width() / 2.0L + d * std::sin(static_cast<Extended>(c)));
-    const int Y = RoundHalfEven(context.PaintBox.Height() / 2.0L + d * std::cos(static_cast<Extended>(c)));
+    const SinCos u = SinCosOf(c);
+    const int X = RoundHalfEven(context.PaintBox.Width() / 2.0L + d * u.Sin);
+    const int Y = RoundHalfEven(context.PaintBox.Height() / 2.0L + d * u.Cos);
 
     // The angle plus a half turn, in tenths of a degree. Values of a whole
     // turn and more stay as they are (the surface takes them modulo 3600),
@@ -129,19 +129,19 @@ void DrawPointer(TPaintContext &context, double angle)
 
     canvas.SetPenColor(clBlack);
     // The base runs 10 pixels either side of the centre, square to the pointer.
-    const double dx = static_cast<double>(10 * std::cos(angle + HalfPi));
-    const double dy = static_cast<double>(10 * std::sin(angle + HalfPi));
+    const SinCos base = SinCosOf(angle + HalfPi);
+    const double dx = static_cast<double>(10 * base.Cos);
+    const double dy = static_cast<double>(10 * base.Sin);
     const TPoint b1{Truncate(c.X + static_cast<Extended>(dx)), Truncate(c.Y + static_cast<Extended>(dy))};
     const TPoint b2{Truncate(c.X - static_cast<Extended>(dx)), Truncate(c.Y - static_cast<Extended>(dy))};
-    const Extended ux = std::cos(static_cast<Extended>(angle));
-    const Extended uy = std::sin(static_cast<Extended>(angle));
+    const SinCos u = SinCosOf(angle);
 
     canvas.SetBrushColor(clRed);
-    const std::array red{TPoint{Truncate(c.X + r * ux), Truncate(c.Y + r * uy)}, b1, b2};
+    const std::array red{TPoint{Truncate(c.X + r * u.Cos), Truncate(c.Y + r * u.Sin)}, b1, b2};
     canvas.Polygon(red);
 
     canvas.SetBrushColor(clBlack);
-    const std::array black{TPoint{Truncate(c.X - r * ux), Truncate(c.Y - r * uy)}, b1, b2};
+    const std::array black{TPoint{Truncate(c.X - r * u.Cos), Truncate(c.Y - r * u.Sin)}, b1, b2};
     canvas.Polygon(black);
 
     canvas.SetPenColor(pen);

@@ -23,6 +23,28 @@ inline constexpr Extended HalfPi = Pi / 2;
 inline constexpr Extended ThreeHalfPi = 3 * Pi / 2;
 inline constexpr Extended PiOver180 = Pi / 180;
 
+// Sine and cosine of x, formed together in extended precision by the x87
+// unit. The C library's long double versions reduce every argument beyond
+// pi/4 with a multi-precision routine, eight times slower, and the compass
+// needs about ninety pairs a paint; a test builds the drawing with the
+// library's (COMPASS_LIBRARY_SINCOS) and checks that it paints alike.
+struct SinCos {
+    Extended Sin;
+    Extended Cos;
+};
+
+inline SinCos SinCosOf(Extended x)
+{
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(COMPASS_LIBRARY_SINCOS)
+    if (std::fabs(x) < 0x1p62L) { // the instruction's own range
+        SinCos r;
+        asm("fsincos" : "=t"(r.Cos), "=u"(r.Sin) : "0"(x));
+        return r;
+    }
+#endif
+    return {std::sin(x), std::cos(x)};
+}
+
 // Cuts a real toward zero: 2.9 gives 2 and -2.9 gives -2. Results beyond the
 // 32-bit range saturate instead of being undefined.
 inline std::int32_t Truncate(Extended x)

@@ -1,6 +1,7 @@
 // Prints one line per paint, "side heading type digest", the digest taken
-// over everything the pass did. Built once from code compiled with -O0 and
-// once with optimisation: the two outputs must be the same to the letter.
+// over everything the pass did. Built once as the program is and once with
+// no optimisation and the C library's sine and cosine: the two outputs must
+// be the same to the letter.
 #include "BlankCanvas.h"
 #include "CompassPaint.h"
 #include "RecordingCanvas.h"

@@ -2,10 +2,12 @@
 
 #include "Colors.h"
 #include "FormScaling.h"
+#include "FrameExtents.h"
 #include "TPaintBox.h"
 #include "TPanel.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -141,6 +143,8 @@ void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fi
 
 TForm::TForm(QWidget *parent) : QWidget(parent) {}
 
+TForm::~TForm() = default;
+
 int TForm::ScreenPixelsPerInch()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -196,12 +200,13 @@ void TForm::Realign()
 void TForm::Centre()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen || !m_frame)
         return;
-    const QSize outer = frameGeometry().size();
-    const QPoint topLeft = FormScaling::CentredPosition(screen->geometry(), outer);
-    move(topLeft);
-    m_centredFrame = QRect(topLeft, outer);
+    const QMargins frame = m_frame->Margins();
+    const QPoint topLeft = FormScaling::CentredPosition(screen->geometry(), size().grownBy(frame));
+    // Placed by the client area: Qt would place the frame by its own
+    // measure of it, which may be out of date.
+    setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), size()));
 }
 
 void TForm::showEvent(QShowEvent *event)
@@ -211,24 +216,37 @@ void TForm::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     if (m_position == poScreenCenter) {
+        // The window manager frames the window after it is shown: centre it
+        // now as well as the frame is known, and again each time the window
+        // manager reports the frame anew, until the user first acts in it.
+        m_frame = std::make_unique<FrameExtents>(*this);
+        connect(m_frame.get(), &FrameExtents::Changed, this, &TForm::Centre);
         Centre();
-        m_placing = true;
+        qApp->installEventFilter(this);
     }
+}
+
+// The first press of a key or a mouse button in the window ends the placing.
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == this) {
+            qApp->removeEventFilter(this);
+            m_frame.reset();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    // Until the window manager has framed the window its frame is not known,
-    // and it may grow in steps; each step arrives with whatever event follows
-    // it. Centre again on each, until the window is moved from its place.
-    if (m_placing) {
-        const QRect frame = frameGeometry();
-        if (frame.size() != m_centredFrame.size())
-            Centre();
-        else if (event->type() == QEvent::Move && frame.topLeft() != m_centredFrame.topLeft())
-            m_placing = false;
-    }
     switch (event->type()) {
     case QEvent::WindowActivate:
         emit OnActivate(this);

@@ -2,6 +2,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class FrameExtents;
+
+#include <memory>
+
+class FrameExtents;
+
 // A main window built from a stored layout made at a design resolution and
 // fitted to the screen when it is loaded.
 //
@@ -26,6 +34,7 @@ public:
     Q_ENUM(TPosition)
 
     explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
 
     // The primary screen's resolution as the desktop reports it, with Qt's
     // own high-DPI scaling off (on X11, Xft.dpi).
@@ -56,6 +65,7 @@ protected:
     void Loaded(int screenPpi);
 
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -69,6 +79,6 @@ private:
     int m_screenPpi = 96;
     QSize m_keptSize; // the size an auto-sized form keeps, once loaded
     bool m_shown = false;
-    bool m_placing = false;  // centring at first showing, frame still to come
-    QRect m_centredFrame;    // where the last centring put the frame
+    // Watched from the first showing until the user first acts in the window.
+    std::unique_ptr<FrameExtents> m_frame;
 };

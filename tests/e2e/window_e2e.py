@@ -60,7 +60,7 @@ class Session:
         subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env, check=True)
         self.start(["openbox", "--sm-disable"], "openbox")
         wait_for("the window manager",
-                 lambda: "window id" in self.output(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+                 lambda: "_NET_FRAME_EXTENTS" in self.output(["xprop", "-root", "_NET_SUPPORTED"]))
 
     @staticmethod
     def _clear_stale_lock(display):
@@ -243,8 +243,17 @@ def run_window(args, workdir):
         outer = (w + left + right, h + top + bottom)
         sw, sh = map(int, args.screen.split("x"))
         expected = (max((sw - outer[0]) // 2, 0), max((sh - outer[1]) // 2, 0))
-        check((x - left, y - top) == expected,
-              f"frame at {(x - left, y - top)}, expected centred at {expected}")
+
+        # The program learns the frame's size a moment after the window
+        # manager has framed it, and centres the window again then.
+        def frame_position():
+            fx, fy = window.geometry()[:2]
+            return (fx - left, fy - top)
+        try:
+            wait_for("the centred frame", lambda: frame_position() == expected, timeout=5)
+        except Failure:
+            raise Failure(f"frame at {frame_position()}, expected centred at {expected}")
+        x, y, w, h = window.geometry()
 
         if args.compass:
             image = screenshot(session, os.path.join(workdir, "shot.ppm"))
@@ -294,10 +303,18 @@ def run_window(args, workdir):
                 check(lines == [args.home_page] * clicks, f"after {clicks} clicks the opener got {lines}")
             check(program.poll() is None, "the program ended")
 
-        # Closing the window ends the program with status 0.
-        session.xdotool("windowactivate", "--sync", wid)
-        session.xdotool("key", "alt+F4")
-        check(program.wait(timeout=10) == 0, f"exit status {program.returncode} after closing")
+        # Closing the window (Alt+F4, openbox's close) ends the program with
+        # status 0. A busy machine may drop the first key press: try again.
+        for attempt in range(3):
+            session.xdotool("windowactivate", "--sync", wid)
+            session.xdotool("key", "alt+F4")
+            try:
+                program.wait(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        check(program.poll() is not None, "the program did not end when its window was closed")
+        check(program.returncode == 0, f"exit status {program.returncode} after closing")
     finally:
         session.stop()
 

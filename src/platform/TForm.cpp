@@ -30,7 +30,7 @@ struct StoredFont {
     bool StrikeOut = false;
 };
 
-// The attributes stored on `control`, the rest as in `base`.
+// The attributes stored on `control`, the rest as in `font`.
 StoredFont ReadFont(const QObject &control, StoredFont font)
 {
     if (const QVariant name = control.property("FontName"); name.isValid())
@@ -52,8 +52,8 @@ StoredFont ReadFont(const QObject &control, StoredFont font)
 QFont ToQFont(const StoredFont &stored)
 {
     QFont font(stored.Name);
-    // Negative heights are character heights; positive ones would include
-    // the internal leading, which Qt's pixel size does not.
+    // Layouts store character heights, as negative numbers: what Qt's pixel
+    // size is.
     font.setPixelSize(std::abs(stored.Height));
     font.setBold(stored.Bold);
     font.setItalic(stored.Italic);
@@ -153,7 +153,6 @@ int TForm::ScreenPixelsPerInch()
 
 void TForm::Loaded(int screenPpi)
 {
-    m_screenPpi = screenPpi;
     StoredFont windowFont = ReadFont(*this, StoredFont{});
     if (screenPpi != m_pixelsPerInch)
         windowFont.Height = -FormScaling::WindowFontHeight(std::abs(windowFont.Height), screenPpi, m_pixelsPerInch);

@@ -6,10 +6,6 @@
 
 class FrameExtents;
 
-#include <memory>
-
-class FrameExtents;
-
 // A main window built from a stored layout made at a design resolution and
 // fitted to the screen when it is loaded.
 //
@@ -52,9 +48,6 @@ public:
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool value) { m_autoSize = value; }
 
-    // The resolution the layout was fitted to by Loaded().
-    int ScreenPpi() const { return m_screenPpi; }
-
 signals:
     // The window became the active window.
     void OnActivate(QObject *Sender);
@@ -76,7 +69,6 @@ private:
     int m_textHeight = 16;
     TPosition m_position = poDesigned;
     bool m_autoSize = false;
-    int m_screenPpi = 96;
     QSize m_keptSize; // the size an auto-sized form keeps, once loaded
     bool m_shown = false;
     // Watched from the first showing until the user first acts in the window.

@@ -74,6 +74,7 @@ private slots:
     void compassTypeClickRunsForceRepaint();
     void footerClickOpensHomePage_data();
     void footerClickOpensHomePage();
+    void focusAndTabOrder_data();
     void focusAndTabOrder();
     void sizeHoldsAgainstResizeAndMaximise();
 };
@@ -318,14 +319,23 @@ void TestMainWindow::footerClickOpensHomePage()
     QVERIFY(form.isVisible());
 }
 
+void TestMainWindow::focusAndTabOrder_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::newRow("rotate dial selected") << 0;
+    QTest::newRow("rotate pointer selected") << 1;
+}
+
 void TestMainWindow::focusAndTabOrder()
 {
+    QFETCH(int, selected);
     TForm1 form(120);
+    form.TypeGrp->setItemIndex(selected);
     ShowActive(form);
     QTRY_COMPARE(QApplication::focusWidget(), form.Memo1);
 
-    QRadioButton *selected = Item(*form.TypeGrp, 0);
-    const QList<QWidget *> cycle{form.Heading->Editor(), selected, form.Memo1, form.Heading->Editor()};
+    QRadioButton *button = Item(*form.TypeGrp, selected);
+    const QList<QWidget *> cycle{form.Heading->Editor(), button, form.Memo1, form.Heading->Editor()};
     for (QWidget *next : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);

@@ -2,8 +2,8 @@
 
 #include "CompassVersion.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdlib>
 
@@ -48,6 +48,8 @@ void SetApplicationRecord(const QString &programPath)
     // application object holds it.
     if (QCoreApplication *application = QCoreApplication::instance())
         application->setProperty("description", QStringLiteral(COMPASS_DESCRIPTION));
+    // Wayland desktops match the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(COMPASS_APP_ID));
 }
 
 } // namespace Startup

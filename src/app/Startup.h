@@ -15,7 +15,8 @@ bool DisplayNamed();
 // lower case.
 QString TitleFromProgramFile(const QString &path);
 
-// Title, version, company and description of the running application.
+// Title, version, company, description and desktop entry name of the
+// running application.
 void SetApplicationRecord(const QString &programPath);
 
 } // namespace Startup

@@ -2,6 +2,8 @@
 #include "Startup.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <cstdlib>
@@ -44,6 +46,9 @@ void TestStartup::applicationRecord()
     QCOMPARE(QCoreApplication::applicationVersion(), QString("1.0.0.0"));
     QCOMPARE(QCoreApplication::organizationName(), QString(COMPASS_COMPANY));
     QCOMPARE(qApp->property("description").toString(), QString(COMPASS_DESCRIPTION));
+    // The name of the menu entry the desktop matches the window to.
+    QCOMPARE(QGuiApplication::desktopFileName(), QString(COMPASS_APP_ID));
+    QVERIFY(QFileInfo::exists(QStringLiteral(COMPASS_SOURCE_DIR "/data/" COMPASS_APP_ID ".desktop")));
 }
 
 void TestStartup::displayNamed_data()

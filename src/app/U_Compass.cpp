@@ -13,9 +13,11 @@
 #include "TSpinEdit.h"
 #include "TStaticText.h"
 
+#include <QLineEdit>
 #include <QUrl>
 
 #include <cstdint>
+#include <cstdlib>
 
 TForm1 *Form1 = nullptr;
 
@@ -39,6 +41,19 @@ private:
     const TForm1 &m_form;
 };
 
+QString CompassDescription(int heading, int compassType)
+{
+    const QString degrees = QStringLiteral("heading %1 %2").arg(heading).arg(std::abs(heading) == 1 ? "degree" : "degrees");
+    switch (compassType) {
+    case 0:
+        return degrees + QLatin1String(", rotate dial");
+    case 1:
+        return degrees + QLatin1String(", rotate pointer");
+    default:
+        return QStringLiteral("no compass type selected, dial and pointer unturned");
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(parent)
@@ -52,7 +67,11 @@ TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(parent)
     Bind(*this, TypeGrp, "TypeGrp");
     Bind(*this, Label1, "Label1");
     StaticText1->setText(StaticText1->text().arg(QLatin1String(COMPASS_HOME_PAGE)));
+    // The caption names the field; the part that takes the focus is the
+    // field's editor, which a screen reader announces.
+    Heading->Editor()->setAccessibleName(Label1->text());
     Loaded(pixelsPerInch);
+    DescribeCompass();
 }
 
 TForm1::~TForm1() = default;
@@ -79,9 +98,20 @@ void TForm1::ForceRepaint(QObject *)
     while (Heading->Value() > 360)
         Heading->setValue(static_cast<int>(std::int64_t{Heading->Value()} - 360));
     Compass->Invalidate();
+    DescribeCompass();
 }
 
 void TForm1::FormActivate(QObject *)
 {
     Panel1->setDoubleBuffered(true);
+}
+
+// Runs after every fold, nested runs included: the innermost one describes
+// the final heading, and the runs around it find nothing new to say. Qt
+// announces every setting of a description, changed or not.
+void TForm1::DescribeCompass()
+{
+    const QString description = CompassDescription(Heading->Value(), TypeGrp->ItemIndex());
+    if (description != Compass->accessibleDescription())
+        Compass->setAccessibleDescription(description);
 }

@@ -37,6 +37,11 @@ public slots:
     void CompassPaint(QObject *Sender);
     void ForceRepaint(QObject *Sender);
     void FormActivate(QObject *Sender);
+
+private:
+    // Tells assistive technology what the compass shows, as the heading
+    // field and the compass type now stand.
+    void DescribeCompass();
 };
 
 // The program's one window.

@@ -7,6 +7,7 @@
 #include "TPanel.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -139,9 +140,26 @@ void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fi
     }
 }
 
+// Qt gives a plain top-level widget the role of a client area; assistive
+// technology sees a form as a window, named by its caption.
+QAccessibleInterface *AccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TForm"))
+        if (auto *form = qobject_cast<TForm *>(object); form && form->isWindow())
+            return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
-TForm::TForm(QWidget *parent) : QWidget(parent) {}
+TForm::TForm(QWidget *parent) : QWidget(parent)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(AccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
 
 TForm::~TForm() = default;
 

@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 
+#include <QFontInfo>
 #include <QPainter>
 
 TPaintBox::TPaintBox(QWidget *parent) : QWidget(parent), m_canvas(std::make_unique<QtCanvas>(96))
@@ -34,7 +35,9 @@ void TPaintBox::paintEvent(QPaintEvent *)
     const QFont &f = font();
     render::FontAttributes attributes;
     attributes.Name = f.family().toStdString();
-    attributes.Height = -f.pixelSize();
+    // A character height, negative; a font sized in points has no pixel
+    // size of its own (-1), so take the one it is drawn at.
+    attributes.Height = -(f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize());
     attributes.Bold = f.bold();
     attributes.Italic = f.italic();
     attributes.Underline = f.underline();

@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // A line of text that reports a click: the left mouse button pressed and
-// released over it. It takes no keyboard focus.
+// released over it. It takes no keyboard focus. Assistive technology sees a
+// link named by its text, whose press action is a click.
 class TStaticText : public QLabel {
     Q_OBJECT
 

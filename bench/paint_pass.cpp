@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -101,6 +102,73 @@ void Fill(benchmark::State &state)
     }
 }
 
+// The shapes of the pass one at a time on the Qt surface, with the pass's
+// pens, brushes and coordinates at 433, the heading moving on every time.
+void Face(QtCanvas &canvas, int)
+{
+    canvas.SetPenWidth(4);
+    canvas.SetPenColor(render::clBlack);
+    canvas.SetBrushColor(render::clGray);
+    canvas.Rectangle({0, 0, Side, Side});
+}
+
+void Ring(QtCanvas &canvas, int)
+{
+    canvas.SetPenWidth(2);
+    canvas.SetPenColor(render::clWhite);
+    canvas.SetBrushColor(render::clGray);
+    canvas.Ellipse(30, 30, Side - 30, Side - 30);
+}
+
+void Ticks(QtCanvas &canvas, int heading)
+{
+    canvas.SetPenWidth(2);
+    canvas.SetPenColor(render::clWhite);
+    const double c = Side / 2;
+    const double r = Side / 2 - 30;
+    for (int i = 0; i < 72; ++i) {
+        const double t = (heading + 5 * i) * M_PI / 180;
+        const double inner = (i % 2 ? 0.95 : 0.9) * r;
+        canvas.MoveTo(static_cast<int>(c + inner * std::sin(t)), static_cast<int>(c + inner * std::cos(t)));
+        canvas.LineTo(static_cast<int>(c + r * std::sin(t)), static_cast<int>(c + r * std::cos(t)));
+    }
+}
+
+void Pointer(QtCanvas &canvas, int heading)
+{
+    canvas.SetPenWidth(2);
+    canvas.SetPenColor(render::clBlack);
+    const double c = Side / 2;
+    const double r = Side / 2 - 30;
+    const double a = heading * M_PI / 180 - M_PI / 2;
+    const render::TPoint b1{static_cast<int>(c - 10 * std::sin(a)), static_cast<int>(c + 10 * std::cos(a))};
+    const render::TPoint b2{static_cast<int>(c + 10 * std::sin(a)), static_cast<int>(c - 10 * std::cos(a))};
+    const render::TPoint red[] = {{static_cast<int>(c + r * std::cos(a)), static_cast<int>(c + r * std::sin(a))}, b1, b2};
+    const render::TPoint black[] = {{static_cast<int>(c - r * std::cos(a)), static_cast<int>(c - r * std::sin(a))}, b1, b2};
+    canvas.SetBrushColor(render::clRed);
+    canvas.Polygon(red);
+    canvas.SetBrushColor(render::clBlack);
+    canvas.Polygon(black);
+}
+
+void SurfacePart(benchmark::State &state, void (*draw)(QtCanvas &, int), bool antialiased)
+{
+    QImage image(Side, Side, QImage::Format_RGB32);
+    image.fill(QColor(0x80, 0x80, 0x80));
+    QtCanvas canvas(96);
+    canvas.SetAntialiased(antialiased);
+    int heading = 0;
+    for (auto _ : state) {
+        QPainter p(&image);
+        canvas.Begin(p);
+        heading = (heading + 7) % 360;
+        draw(canvas, heading);
+        canvas.End();
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // The twelve labels alone: the surface's way, and a turned QPainter's.
 const char *const Labels[] = {" N ", " E ", " S ", " W ", " 30 ", " 60 ", " 120 ", " 150 ", " 210 ", " 240 ", " 300 ", " 330 "};
 
@@ -171,6 +239,13 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("PaintPass/Recording", RecordingPass);
     benchmark::RegisterBenchmark("PaintPass/Blank", BlankPass);
     benchmark::RegisterBenchmark("Fill433", Fill);
+    benchmark::RegisterBenchmark("Shape/Face", SurfacePart, Face, false);
+    benchmark::RegisterBenchmark("Shape/Ring", SurfacePart, Ring, false);
+    benchmark::RegisterBenchmark("Shape/Ticks", SurfacePart, Ticks, false);
+    benchmark::RegisterBenchmark("Shape/Pointer", SurfacePart, Pointer, false);
+    benchmark::RegisterBenchmark("Shape/Ring/Antialiased", SurfacePart, Ring, true);
+    benchmark::RegisterBenchmark("Shape/Ticks/Antialiased", SurfacePart, Ticks, true);
+    benchmark::RegisterBenchmark("Shape/Pointer/Antialiased", SurfacePart, Pointer, true);
     benchmark::RegisterBenchmark("TurnedText/Surface", TurnedTextOnSurface);
     benchmark::RegisterBenchmark("TurnedText/QPainterRotated", TurnedTextDirect);
 

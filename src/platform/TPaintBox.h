@@ -10,7 +10,7 @@
 // A drawing area without a background of its own: what its parent shows
 // stays visible where the OnPaint handler draws nothing. Each paint binds
 // the canvas to the widget, puts the widget's font and colour (as the brush)
-// on it and raises OnPaint.
+// on it and raises OnPaint. Assistive technology sees it as a picture.
 class TPaintBox : public QWidget, public render::PaintTarget {
     Q_OBJECT
 

@@ -88,7 +88,7 @@ void TestAccessibility::namesAndRoles_data()
     QTest::newRow("memo") << "Memo1" << QAccessible::EditableText << "About the drawing";
     QTest::newRow("footer, a link named by its text") << "StaticText1" << QAccessible::Link
                                                       << QString("© 2026 The Compass developers · ") + COMPASS_HOME_PAGE;
-    QTest::newRow("compass area") << "Compass" << QAccessible::Client << "Compass";
+    QTest::newRow("compass area, a picture") << "Compass" << QAccessible::Graphic << "Compass";
 }
 
 void TestAccessibility::namesAndRoles()

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Runs the real Compass binary in a real X server (Xvfb) with the desktop's
+accessibility bus (AT-SPI) switched on, as a screen reader switches it on,
+and reads the window as a screen reader does: the names and roles of its
+controls, what it hears when the focus moves, the compass's description as
+the heading is typed and the compass type changed, and the footer link
+followed through its press action.
+
+Needs Debian's python3 with the AT-SPI bindings (python3-gi,
+gir1.2-atspi-2.0). Each run starts and stops its own X server and D-Bus
+session bus."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_e2e import Failure, Session, TITLE, check, wait_for  # noqa: E402
+
+CAPTION = "Heading angle in degrees"
+DESCRIPTION = "accessible-description"
+
+
+class Bus:
+    """A D-Bus session bus with the accessibility bus launcher on it."""
+
+    def __init__(self, session):
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                  env=session.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  stdin=subprocess.DEVNULL, text=True)
+        session.processes.append(daemon)
+        address = daemon.stdout.readline().strip()
+        check(address, "the session bus gave no address")
+        session.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DISPLAY"] = session.display
+        self.session = session
+        session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "at-spi-bus-launcher")
+        wait_for("the accessibility bus", lambda: "true" in self.call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"))
+        # What a screen reader does when it starts: toolkits watch this and
+        # start talking on the accessibility bus.
+        self.call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                  "org.a11y.Status", "IsEnabled", "<true>")
+
+    def call(self, dest, path, method, *args):
+        return self.session.output(["gdbus", "call", "--session", "--dest", dest, "--object-path", path,
+                                    "--method", method, *args])
+
+
+class Reader:
+    """The screen reader's side: the accessible tree and the events."""
+
+    def __init__(self):
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+        self.Atspi, self.GLib = Atspi, GLib
+        self.descriptions = []  # the name of each object whose description changed
+        self.focused = []       # (role, name) of each object that took the focus
+        self._listener = Atspi.EventListener.new(self._on_event)
+        self._listener.register("object:property-change:" + DESCRIPTION)
+        self._listener.register("object:state-changed:focused")
+
+    def _on_event(self, event):
+        source = event.source
+        if event.type.startswith("object:property-change"):
+            self.descriptions.append(source.get_name())
+        elif event.detail1 == 1:
+            self.focused.append((source.get_role_name(), source.get_name()))
+
+    def pump(self):
+        context = self.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def application(self, name):
+        desktop = self.Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == name:
+                return app
+        return None
+
+    def nodes(self, root):
+        """Every accessible below root, depth first."""
+        stack = [root]
+        while stack:
+            node = stack.pop()
+            yield node
+            stack.extend(node.get_child_at_index(i) for i in reversed(range(node.get_child_count())))
+
+    def wait(self, what, probe, timeout=10.0):
+        def pumped():
+            self.pump()
+            return probe()
+        return wait_for(what, pumped, timeout)
+
+
+def find(reader, app, role, name):
+    for node in reader.nodes(app):
+        if node.get_role_name() == role and node.get_name() == name:
+            return node
+    seen = sorted({(n.get_role_name(), n.get_name()) for n in reader.nodes(app)})
+    raise Failure(f"no {role} named {name!r}; the tree holds {seen}")
+
+
+def run(args, workdir):
+    session = Session(args.display, 120, "1280x1024", workdir)
+    try:
+        Bus(session)
+        reader = Reader()
+
+        bindir = os.path.join(workdir, "bin")
+        os.makedirs(bindir)
+        record = os.path.join(workdir, "opened.txt")
+        opener = os.path.join(bindir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{record}"\n')
+        os.chmod(opener, 0o755)
+        env = dict(session.env, PATH=bindir + os.pathsep + session.env.get("PATH", "/usr/bin:/bin"))
+        program = session.start([args.binary], "compass", env=env)
+
+        app = reader.wait("the program on the accessibility bus", lambda: reader.application("Compass"))
+        wid = wait_for("the window", lambda: session.output(
+            ["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"]).split()[:1])[0]
+        reader.wait("the window in the tree", lambda: app.get_child_count() > 0)
+
+        # What a screen reader finds, control by control.
+        frame = find(reader, app, "frame", TITLE)
+        footer_text = "© 2026 The Compass developers · " + args.home_page
+        for role, name in (("text", CAPTION), ("label", CAPTION), ("panel", "Compass type"),
+                           ("radio button", "Rotate dial"), ("radio button", "Rotate pointer"),
+                           ("text", "About the drawing"), ("link", footer_text), ("image", "Compass")):
+            find(reader, frame, role, name)
+        compass = find(reader, frame, "image", "Compass")
+        check(compass.get_description() == "heading 45 degrees, rotate dial",
+              f"the compass at start: {compass.get_description()!r}")
+
+        # Focus starts in the memo; Tab reaches the heading field with its
+        # text selected, where typing replaces it key by key. 361 folds to 1
+        # inside the last key's change: the reader hears the folded heading
+        # and never 361. Then Tab to the selected item and Down to the other.
+        # Each step waits for its own change before the next key goes.
+        session.xdotool("windowactivate", "--sync", wid)
+        reader.wait("the memo focused", lambda: ("text", "About the drawing") in reader.focused)
+        session.xdotool("key", "Tab")
+        reader.wait("the heading field focused", lambda: reader.focused[-1:] == [("text", CAPTION)])
+        steps = (("3", "heading 3 degrees, rotate dial"), ("6", "heading 36 degrees, rotate dial"),
+                 ("1", "heading 1 degree, rotate dial"), ("Tab", None), ("Down", "heading 1 degree, rotate pointer"))
+        changes = 0
+        for key, description in steps:
+            session.xdotool("key", key)
+            if description is None:
+                reader.wait("rotate dial focused", lambda: reader.focused[-1:] == [("radio button", "Rotate dial")])
+                continue
+            changes += 1
+            try:
+                reader.wait(f"{description!r} announced", lambda: len(reader.descriptions) >= changes
+                            and compass.get_description() == description)
+            except Failure:
+                raise Failure(f"after {key}: {len(reader.descriptions)} description changes, the compass says"
+                              f" {compass.get_description()!r}, expected {description!r}")
+        # Events of one sender arrive in order: once the focus that the last
+        # Tab moves is heard, every description change before it is in.
+        session.xdotool("key", "Tab")
+        reader.wait("the memo focused again", lambda: reader.focused[-1:] == [("text", "About the drawing")])
+        check(reader.descriptions == ["Compass"] * changes,
+              f"description changes from {reader.descriptions}, expected {changes} from the compass")
+
+        # The footer is out of the keyboard's reach; its press action follows it.
+        footer = find(reader, frame, "link", footer_text)
+        actions = [footer.get_action_name(i) for i in range(footer.get_n_actions())]
+        check(actions == ["Press"], f"the footer's actions are {actions}")
+        footer.do_action(0)
+        lines = wait_for("the home page opened", lambda: os.path.exists(record) and open(record).read().splitlines())
+        check(lines == [args.home_page], f"the opener got {lines}")
+        check(program.poll() is None, "the program ended")
+
+        program.terminate()
+        program.wait(timeout=10)
+    finally:
+        session.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--display", type=int, required=True)
+    parser.add_argument("--home-page", required=True)
+    args = parser.parse_args()
+
+    workdir = tempfile.mkdtemp(prefix="compass-a11y-")
+    try:
+        run(args, workdir)
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        for name in sorted(os.listdir(workdir)):
+            if name.endswith(".log"):
+                print(f"--- {name}", file=sys.stderr)
+                print(open(os.path.join(workdir, name)).read()[-2000:], file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -17,7 +17,6 @@
 #include <QUrl>
 
 #include <cstdint>
-#include <cstdlib>
 
 TForm1 *Form1 = nullptr;
 
@@ -41,9 +40,10 @@ private:
     const TForm1 &m_form;
 };
 
+// What the compass shows, in words.
 QString CompassDescription(int heading, int compassType)
 {
-    const QString degrees = QStringLiteral("heading %1 %2").arg(heading).arg(std::abs(heading) == 1 ? "degree" : "degrees");
+    const QString degrees = QStringLiteral("heading %1 %2").arg(heading).arg(heading == 1 ? QLatin1String("degree") : QLatin1String("degrees"));
     switch (compassType) {
     case 0:
         return degrees + QLatin1String(", rotate dial");

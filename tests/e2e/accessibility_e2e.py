@@ -180,8 +180,18 @@ def run(args, workdir):
         check(lines == [args.home_page], f"the opener got {lines}")
         check(program.poll() is None, "the program ended")
 
-        program.terminate()
-        program.wait(timeout=10)
+        # Closing the window ends the program cleanly with the bus in use.
+        # A busy machine may drop the first key press: try again.
+        for attempt in range(3):
+            session.xdotool("windowactivate", "--sync", wid)
+            session.xdotool("key", "alt+F4")
+            try:
+                program.wait(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        check(program.poll() is not None, "the program did not end when its window was closed")
+        check(program.returncode == 0, f"exit status {program.returncode} after closing")
     finally:
         session.stop()
 

@@ -45,7 +45,7 @@ void TestStartup::applicationRecord()
     QCOMPARE(QCoreApplication::applicationName(), QString("Compass"));
     QCOMPARE(QCoreApplication::applicationVersion(), QString("1.0.0.0"));
     QCOMPARE(QCoreApplication::organizationName(), QString(COMPASS_COMPANY));
-    QCOMPARE(qApp->property("description").toString(), QString(COMPASS_DESCRIPTION));
+    QCOMPARE(QCoreApplication::instance()->property("description").toString(), QString(COMPASS_DESCRIPTION));
     // The name of the menu entry the desktop matches the window to.
     QCOMPARE(QGuiApplication::desktopFileName(), QString(COMPASS_APP_ID));
     QVERIFY(QFileInfo::exists(QStringLiteral(COMPASS_SOURCE_DIR "/data/" COMPASS_APP_ID ".desktop")));

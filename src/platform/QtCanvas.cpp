@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -94,6 +95,8 @@ void QtCanvas::End()
 {
     if (m_painter)
         FlushLines();
+    if (m_cellPainter.isActive())
+        m_cellPainter.end();
     m_painter = nullptr;
     m_lastFace.reset();
 }
@@ -166,26 +169,24 @@ void QtCanvas::DrawLine(render::TPoint from, render::TPoint to)
     m_lines.append(QLine(from.X, from.Y, to.X, to.Y));
 }
 
-template <typename Draw>
-void QtCanvas::FillThenOutline(Draw draw)
+template <typename Fill, typename Outline>
+void QtCanvas::FillThenOutline(Fill fill, Outline outline)
 {
     FlushLines();
     ApplyPenAndBrush();
-    if (!m_antialiased) {
-        draw();
-        return;
-    }
+    const QPen pen = m_painter->pen();
+    const QBrush brush = m_painter->brush();
     // The pen covers the edge of the fill, so only the outline is smoothed:
     // smoothing the whole of a large fill costs several times as much.
-    m_painter->setRenderHint(QPainter::Antialiasing, false);
-    const QPen pen = m_painter->pen();
-    m_painter->setPen(Qt::NoPen);
-    draw();
-    m_painter->setRenderHint(QPainter::Antialiasing, true);
-    m_painter->setPen(pen);
-    const QBrush brush = m_painter->brush();
+    if (brush.style() != Qt::NoBrush) {
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        m_painter->setPen(Qt::NoPen);
+        fill();
+        m_painter->setPen(pen);
+        m_painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
+    }
     m_painter->setBrush(Qt::NoBrush);
-    draw();
+    outline();
     m_painter->setBrush(brush);
 }
 
@@ -217,7 +218,36 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
     if (!m_painter)
         return;
     const QRectF box = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
-    FillThenOutline([this, &box] { m_painter->drawEllipse(box); });
+    // Qt fills an ellipse through its general path filler, which costs about
+    // as much as the whole outline. The pen reaches half its width inside the
+    // outline, so a polygon inscribed in the ellipse, none of it further from
+    // the curve than a quarter of the pen, fills every pixel the pen leaves.
+    const qreal quarterPen = std::max(1, PenWidth()) / 4.0;
+    const qreal a = box.width() / 2;
+    const qreal b = box.height() / 2;
+    const qreal step = 2 * std::acos(std::max(-1.0, 1 - quarterPen / std::max({a, b, quarterPen})));
+    const int sides = std::max(8, static_cast<int>(std::ceil(2 * M_PI / step)));
+    auto fill = [&] {
+        if (sides > 1024) {
+            m_painter->drawEllipse(box);
+            return;
+        }
+        QVarLengthArray<QPointF, 128> corners(sides);
+        // The points turn by one step each, as a unit vector rotated by
+        // multiplication, which stays within rounding of the exact ones.
+        const qreal c = std::cos(2 * M_PI / sides);
+        const qreal s = std::sin(2 * M_PI / sides);
+        qreal u = 1;
+        qreal v = 0;
+        for (QPointF &p : corners) {
+            p = QPointF(box.center().x() + a * u, box.center().y() + b * v);
+            const qreal next = u * c - v * s;
+            v = u * s + v * c;
+            u = next;
+        }
+        m_painter->drawConvexPolygon(corners.constData(), sides);
+    };
+    FillThenOutline(fill, [&] { m_painter->drawEllipse(box); });
 }
 
 void QtCanvas::Polygon(std::span<const render::TPoint> points)
@@ -227,7 +257,27 @@ void QtCanvas::Polygon(std::span<const render::TPoint> points)
     QVarLengthArray<QPoint, 8> q;
     for (const render::TPoint &p : points)
         q.append(QPoint(p.X, p.Y));
-    FillThenOutline([this, &q] { m_painter->drawPolygon(q.constData(), static_cast<int>(q.size())); }); // odd-even
+    const int n = static_cast<int>(q.size());
+    auto outline = [&] {
+        if (m_antialiased || n < 2) {
+            m_painter->drawPolygon(q.constData(), n);
+            return;
+        }
+        // The edges as separate lines with square ends, each reaching half
+        // the pen past its corners: Qt rasterizes such lines directly, where a
+        // joined outline goes through the stroker at twice the cost. The
+        // square ends cover the corners as the joins would, to a pixel.
+        QVarLengthArray<QLine, 8> edges;
+        for (int i = 0; i < n; ++i)
+            edges.append(QLine(q[i], q[(i + 1) % n]));
+        const QPen pen = m_painter->pen();
+        QPen square = pen;
+        square.setCapStyle(Qt::SquareCap);
+        m_painter->setPen(square);
+        m_painter->drawLines(edges.constData(), static_cast<int>(edges.size()));
+        m_painter->setPen(pen);
+    };
+    FillThenOutline([&] { m_painter->drawPolygon(q.constData(), n); }, outline); // odd-even
 }
 
 int QtCanvas::TextWidth(std::string_view text)
@@ -248,31 +298,38 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     const QtFace &face = static_cast<const QtFont &>(font).Face();
     const Glyphs glyphs(face.Raw, Latin1(text));
 
-    // The cell in the text's own frame, (x, y) at its top-left. The ink may
-    // reach past it, and a clear pixel all round lets the filtering smooth
-    // the edges of the turned cell.
+    // The cell in the text's own frame, (x, y) at its top-left; the ink may
+    // reach past it.
     const QRect cell(0, 0, qRound(glyphs.Advance()), face.Height);
-    QRectF ink;
+    QRectF inkArea;
     for (int i = 0; i < glyphs.Count(); ++i)
-        ink |= face.Raw.boundingRect(glyphs.Indexes()[i]).translated(glyphs.Positions()[i] + QPointF(0, face.Ascent));
-    const QRect area = cell.united(ink.toAlignedRect()).adjusted(-1, -1, 1, 1);
-    if (m_cell.width() < area.width() || m_cell.height() < area.height())
-        m_cell = QImage(std::max(m_cell.width(), area.width()), std::max(m_cell.height(), area.height()),
-                        QImage::Format_ARGB32_Premultiplied);
-    m_cell.fill(Qt::transparent);
-    {
-        QPainter p(&m_cell);
-        p.translate(-area.topLeft());
-        if (BrushStyle() == render::TBrushStyle::bsSolid)
-            p.fillRect(cell, ToQColor(BrushColor()));
-        QGlyphRun run;
-        run.setRawFont(face.Raw);
-        run.setRawData(glyphs.Indexes(), glyphs.Positions(), glyphs.Count());
-        run.setUnderline(face.Font.underline());
-        run.setStrikeOut(face.Font.strikeOut());
-        p.setPen(ToQColor(FontColor()));
-        p.drawGlyphRun(QPointF(0, face.Ascent), run);
+        inkArea |= face.Raw.boundingRect(glyphs.Indexes()[i]).translated(glyphs.Positions()[i] + QPointF(0, face.Ascent));
+    const QRect ink = inkArea.toAlignedRect();
+    const bool solid = BrushStyle() == render::TBrushStyle::bsSolid;
+    // Unsmoothed, a solid cell that holds all the ink is drawn as an opaque
+    // image of the cell alone: its edges fall on whole pixels as a filled
+    // shape's do, and Qt blends an opaque image almost twice as fast. Else a
+    // clear pixel all round lets the filtering smooth the cell's edges too.
+    const bool opaque = solid && !m_antialiased && (ink.isEmpty() || cell.contains(ink));
+    const QRect area = opaque ? cell : cell.united(ink).adjusted(-1, -1, 1, 1);
+    if (area.isEmpty())
+        return;
+    const QRect scratch(QPoint(0, 0), area.size());
+    QPainter &p = CellPainter(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied, area.size());
+    if (!opaque) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(scratch, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    if (solid)
+        p.fillRect(cell.translated(-area.topLeft()), ToQColor(BrushColor()));
+    QGlyphRun run;
+    run.setRawFont(face.Raw);
+    run.setRawData(glyphs.Indexes(), glyphs.Positions(), glyphs.Count());
+    run.setUnderline(face.Font.underline());
+    run.setStrikeOut(face.Font.strikeOut());
+    p.setPen(ToQColor(FontColor()));
+    p.drawGlyphRun(QPointF(0, face.Ascent) - area.topLeft(), run);
 
     // Tenths of a degree, counterclockwise on the screen, where Qt's angles
     // turn clockwise, y growing downwards. The remainder drops whole turns.
@@ -280,9 +337,26 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     m_painter->save();
     m_painter->translate(x, y);
     m_painter->rotate(-tenths / 10.0);
-    // The clear border smooths the cell's edges; the filtering, the glyphs.
+    // The filtering smooths the glyphs, and the clear border if there is one.
     m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    m_painter->drawImage(area.topLeft(), m_cell, QRect(QPoint(0, 0), area.size()));
+    m_painter->drawImage(area.topLeft(), *static_cast<QImage *>(p.device()), scratch);
     m_painter->restore();
+}
+
+QPainter &QtCanvas::CellPainter(QImage::Format format, QSize size)
+{
+    QImage &cell = format == QImage::Format_RGB32 ? m_opaqueCell : m_clearCell;
+    const bool onCell = m_cellPainter.isActive() && m_cellPainter.device() == &cell;
+    if (cell.width() < size.width() || cell.height() < size.height()) {
+        if (onCell)
+            m_cellPainter.end();
+        cell = QImage(std::max(cell.width(), size.width()), std::max(cell.height(), size.height()), format);
+    }
+    if (!m_cellPainter.isActive() || m_cellPainter.device() != &cell) {
+        if (m_cellPainter.isActive())
+            m_cellPainter.end();
+        m_cellPainter.begin(&cell);
+    }
+    return m_cellPainter;
 }

@@ -7,12 +7,12 @@
 #include <QImage>
 #include <QLine>
 #include <QMargins>
+#include <QPainter>
 #include <QRawFont>
 #include <QVarLengthArray>
 
 #include <optional>
 
-class QPainter;
 
 // What the Qt surface writes a font's text with: the QFont a logical font
 // record asks for, and the one font file it resolved to, whose glyphs are
@@ -89,9 +89,12 @@ private:
     // back first if the pen changes.
     void ApplyPenAndBrush();
     void FlushLines();
-    // Runs `draw` for the fill and the outline of a shape.
-    template <typename Draw>
-    void FillThenOutline(Draw draw);
+    // A painter on the scratch cell of `format`, at least `size` large.
+    QPainter &CellPainter(QImage::Format format, QSize size);
+    // Runs `fill` with the brush and no pen, unless the brush is clear, then
+    // `outline` with the pen and no brush.
+    template <typename Fill, typename Outline>
+    void FillThenOutline(Fill fill, Outline outline);
 
     QPainter *m_painter = nullptr;
     bool m_antialiased = false;
@@ -107,9 +110,12 @@ private:
     // upright: fonts that differ from it in their turn alone share it, so
     // that Qt resolves a label font once per paint, not once per label.
     std::optional<std::pair<render::LOGFONT, QtFace>> m_lastFace;
-    // Scratch for upright text cells, reused so that a label costs no
-    // allocation; nothing drawn in it outlives the label.
-    QImage m_cell;
+    // Scratch for upright text cells, opaque or with a clear border, reused
+    // so that a label costs no allocation; nothing drawn in them outlives the
+    // label. One painter stays on the last one used until End().
+    QImage m_opaqueCell;
+    QImage m_clearCell;
+    QPainter m_cellPainter;
 };
 
 // 0xBBGGRR to QColor.

@@ -218,36 +218,71 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
     if (!m_painter)
         return;
     const QRectF box = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
-    // Qt fills an ellipse through its general path filler, which costs about
-    // as much as the whole outline. The pen reaches half its width inside the
-    // outline, so a polygon inscribed in the ellipse, none of it further from
-    // the curve than a quarter of the pen, fills every pixel the pen leaves.
-    const qreal quarterPen = std::max(1, PenWidth()) / 4.0;
+    const QPointF c = box.center();
     const qreal a = box.width() / 2;
     const qreal b = box.height() / 2;
-    const qreal step = 2 * std::acos(std::max(-1.0, 1 - quarterPen / std::max({a, b, quarterPen})));
-    const int sides = std::max(8, static_cast<int>(std::ceil(2 * M_PI / step)));
+    const qreal pen = std::max(1, PenWidth());
+    // Qt fills an ellipse through its general path filler, which costs about
+    // as much as the whole outline. The pen reaches half its width inside the
+    // curve, so a polygon inscribed in it, nowhere further from the curve than
+    // a quarter of the pen, fills every pixel that the pen leaves.
     auto fill = [&] {
-        if (sides > 1024) {
+        QPolygonF inside;
+        if (!AppendEllipse(inside, c, a, b, pen / 4, false)) {
             m_painter->drawEllipse(box);
             return;
         }
-        QVarLengthArray<QPointF, 128> corners(sides);
-        // The points turn by one step each, as a unit vector rotated by
-        // multiplication, which stays within rounding of the exact ones.
-        const qreal c = std::cos(2 * M_PI / sides);
-        const qreal s = std::sin(2 * M_PI / sides);
-        qreal u = 1;
-        qreal v = 0;
-        for (QPointF &p : corners) {
-            p = QPointF(box.center().x() + a * u, box.center().y() + b * v);
-            const qreal next = u * c - v * s;
-            v = u * s + v * c;
-            u = next;
-        }
-        m_painter->drawConvexPolygon(corners.constData(), sides);
+        m_painter->drawConvexPolygon(inside);
     };
-    FillThenOutline(fill, [&] { m_painter->drawEllipse(box); });
+    // Unsmoothed, a circle's pen is the ring between two circles half the pen
+    // either side of it, as a polygon a sixteenth of a pixel from each:
+    // cheaper than Qt's stroke, which flattens curves on both sides and joins
+    // them.
+    auto outline = [&] {
+        QPolygonF ring;
+        if (m_antialiased || a != b || !AppendEllipse(ring, c, a + pen / 2, b + pen / 2, 1.0 / 16, true)) {
+            m_painter->drawEllipse(box);
+            return;
+        }
+        const QPen saved = m_painter->pen();
+        m_painter->setPen(Qt::NoPen);
+        m_painter->setBrush(saved.color());
+        // Both loops closed, the step from one to the other and back is the
+        // same edge twice, which the odd-even rule cancels.
+        if (a > pen / 2)
+            AppendEllipse(ring, c, a - pen / 2, b - pen / 2, 1.0 / 16, true);
+        m_painter->drawPolygon(ring, Qt::OddEvenFill);
+        m_painter->setBrush(Qt::NoBrush);
+        m_painter->setPen(saved);
+    };
+    FillThenOutline(fill, outline);
+}
+
+bool QtCanvas::AppendEllipse(QPolygonF &polygon, QPointF c, qreal a, qreal b, qreal tolerance, bool closed)
+{
+    // Chords that turn by `step` lie at most r (1 - cos(step / 2)) inside an
+    // ellipse whose larger half-axis is r.
+    const qreal r = std::max({a, b, tolerance});
+    const qreal step = 2 * std::acos(1 - tolerance / r);
+    const int sides = std::max(8, static_cast<int>(std::ceil(2 * M_PI / step)));
+    if (sides > 2048)
+        return false;
+    // The points turn by one step each, as a unit vector rotated by
+    // multiplication, which stays within rounding of the exact ones.
+    const qreal cs = std::cos(2 * M_PI / sides);
+    const qreal sn = std::sin(2 * M_PI / sides);
+    qreal u = 1;
+    qreal v = 0;
+    polygon.reserve(polygon.size() + sides + 1);
+    for (int i = 0; i < sides; ++i) {
+        polygon.append(QPointF(c.x() + a * u, c.y() + b * v));
+        const qreal next = u * cs - v * sn;
+        v = u * sn + v * cs;
+        u = next;
+    }
+    if (closed)
+        polygon.append(polygon[polygon.size() - sides]);
+    return true;
 }
 
 void QtCanvas::Polygon(std::span<const render::TPoint> points)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLine>
 #include <QMargins>
+#include <QPolygonF>
 #include <QPainter>
 #include <QRawFont>
 #include <QVarLengthArray>
@@ -89,6 +90,10 @@ private:
     // back first if the pen changes.
     void ApplyPenAndBrush();
     void FlushLines();
+    // Appends the corners of a polygon inscribed in the ellipse about `c`
+    // with half-axes a and b, nowhere more than `tolerance` inside it, and the
+    // first corner again if `closed`; false if that takes too many corners.
+    static bool AppendEllipse(QPolygonF &polygon, QPointF c, qreal a, qreal b, qreal tolerance, bool closed);
     // A painter on the scratch cell of `format`, at least `size` large.
     QPainter &CellPainter(QImage::Format format, QSize size);
     // Runs `fill` with the brush and no pen, unless the brush is clear, then

@@ -106,6 +106,8 @@ class TestQtCanvas : public QObject {
 private slots:
     void compassPixels_data();
     void compassPixels();
+    void ringWhiteAllRound_data();
+    void ringWhiteAllRound();
     void labelCellAtNsPlace();
     void shapesOnExactCoordinates_data();
     void shapesOnExactCoordinates();
@@ -180,6 +182,37 @@ void TestQtCanvas::compassPixels()
 
     const QImage image = PaintCompass(433, 433, heading, type, antialiased);
     QCOMPARE(QString::number(image.pixel(at), 16), QString::number(color, 16));
+}
+
+void TestQtCanvas::ringWhiteAllRound_data()
+{
+    QTest::addColumn<bool>("antialiased");
+    QTest::newRow("aliased") << false;
+    QTest::newRow("smoothed") << true;
+}
+
+void TestQtCanvas::ringWhiteAllRound()
+{
+    QFETCH(bool, antialiased);
+
+    // 433 square: the ring's pen runs from radius 185.5 to 187.5 about
+    // (216.5, 216.5). Every tenth of a degree, the pixel on its middle is
+    // white, and the face shows beyond its outer edge and, half-way between
+    // two ticks, inside its inner edge. The pointer, straight up, is left out.
+    const QImage image = PaintCompass(433, 433, 0, 0, antialiased);
+    for (int tenth = 0; tenth < 3600; ++tenth) {
+        if (std::abs(tenth - 900) < 20 || std::abs(tenth - 2700) < 20)
+            continue;
+        const qreal t = tenth * M_PI / 1800;
+        auto at = [t](qreal r) { return QPoint(qFloor(216.5 + r * std::cos(t)), qFloor(216.5 + r * std::sin(t))); };
+        // Smoothed, the pen may only partly cover a pixel on its middle.
+        const QRgb mid = image.pixel(at(186.5));
+        const bool white = antialiased ? qRed(mid) >= 0xC0 && qBlue(mid) >= 0xC0 : mid == White;
+        QVERIFY2(white, qPrintable(QString("tenth %1: %2").arg(tenth).arg(mid, 0, 16)));
+        QVERIFY2(image.pixel(at(189.6)) == Gray, qPrintable(QString("tenth %1").arg(tenth)));
+        if (tenth % 50 == 25)
+            QVERIFY2(image.pixel(at(182.4)) == Gray, qPrintable(QString("tenth %1").arg(tenth)));
+    }
 }
 
 void TestQtCanvas::labelCellAtNsPlace()

@@ -35,9 +35,11 @@ QFont FontFor(const render::LOGFONT &r)
     return font;
 }
 
+} // namespace
+
 // The text's glyphs and their pen positions along the baseline from 0, each
 // glyph set at the sum of the advances before it, with no kerning.
-class Glyphs {
+class QtCanvas::Glyphs {
 public:
     Glyphs(const QRawFont &raw, const QString &text)
     {
@@ -66,17 +68,10 @@ private:
     qreal m_advance = 0;
 };
 
-} // namespace
-
 QtFace::QtFace(const render::LOGFONT &record)
     : Font(FontFor(record)), Raw(QRawFont::fromFont(Font)), Height(qRound(Raw.ascent() + Raw.descent())),
       Ascent(qRound(Raw.ascent()))
 {
-}
-
-int QtFont::Width(const QString &text) const
-{
-    return qRound(Glyphs(m_face.Raw, text).Advance());
 }
 
 QtCanvas::QtCanvas(int pixelsPerInch) : CanvasBase(pixelsPerInch) {}
@@ -86,6 +81,9 @@ void QtCanvas::Begin(QPainter &painter)
 {
     m_painter = &painter;
     m_painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
+    // Turned text is the only image the canvas draws.
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    m_transform = m_painter->worldTransform();
     m_penApplied = false;
     m_brushApplied = false;
     m_lastFace.reset();
@@ -97,6 +95,7 @@ void QtCanvas::End()
         FlushLines();
     if (m_cellPainter.isActive())
         m_cellPainter.end();
+    m_glyphs.reset();
     m_painter = nullptr;
     m_lastFace.reset();
 }
@@ -317,7 +316,17 @@ void QtCanvas::Polygon(std::span<const render::TPoint> points)
 
 int QtCanvas::TextWidth(std::string_view text)
 {
-    return CurrentFont().Width(Latin1(text));
+    return qRound(GlyphsFor(CurrentFont().Face(), text).Advance());
+}
+
+const QtCanvas::Glyphs &QtCanvas::GlyphsFor(const QtFace &face, std::string_view text)
+{
+    if (!m_glyphs || m_glyphsText != text || m_glyphsFont != face.Raw) {
+        m_glyphs = std::make_unique<Glyphs>(face.Raw, Latin1(text));
+        m_glyphsText = text;
+        m_glyphsFont = face.Raw;
+    }
+    return *m_glyphs;
 }
 
 int QtCanvas::TextHeight(std::string_view)
@@ -331,7 +340,7 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
         return;
     FlushLines();
     const QtFace &face = static_cast<const QtFont &>(font).Face();
-    const Glyphs glyphs(face.Raw, Latin1(text));
+    const Glyphs &glyphs = GlyphsFor(face, text);
 
     // The cell in the text's own frame, (x, y) at its top-left; the ink may
     // reach past it.
@@ -369,14 +378,16 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     // Tenths of a degree, counterclockwise on the screen, where Qt's angles
     // turn clockwise, y growing downwards. The remainder drops whole turns.
     const int tenths = font.Record().lfEscapement % 3600;
-    m_painter->save();
-    m_painter->translate(x, y);
-    m_painter->rotate(-tenths / 10.0);
+    QTransform turn = QTransform::fromTranslate(x, y);
+    turn.rotate(-tenths / 10.0);
+    m_painter->setWorldTransform(turn * m_transform);
     // The filtering smooths the glyphs, and the clear border if there is one.
-    m_painter->setRenderHint(QPainter::Antialiasing, false);
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_antialiased)
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->drawImage(area.topLeft(), *static_cast<QImage *>(p.device()), scratch);
-    m_painter->restore();
+    if (m_antialiased)
+        m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setWorldTransform(m_transform);
 }
 
 QPainter &QtCanvas::CellPainter(QImage::Format format, QSize size)

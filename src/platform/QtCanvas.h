@@ -10,9 +10,12 @@
 #include <QPolygonF>
 #include <QPainter>
 #include <QRawFont>
+#include <QTransform>
 #include <QVarLengthArray>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 
 // What the Qt surface writes a font's text with: the QFont a logical font
@@ -37,9 +40,6 @@ public:
     QtFont(const render::LOGFONT &record, QtFace face) : Font(record), m_face(std::move(face)) {}
 
     const QtFace &Face() const { return m_face; }
-    // The advance width: the glyphs' advances summed with no kerning, then
-    // rounded once.
-    int Width(const QString &text) const;
 
 private:
     QtFace m_face;
@@ -75,6 +75,8 @@ public:
     void Rectangle(const render::TRect &rect) override;
     void Ellipse(int x1, int y1, int x2, int y2) override;
     void Polygon(std::span<const render::TPoint> points) override;
+    // The advance width: the glyphs' advances summed with no kerning, then
+    // rounded once.
     int TextWidth(std::string_view text) override;
     int TextHeight(std::string_view text) override;
 
@@ -84,7 +86,11 @@ protected:
     std::unique_ptr<render::Font> MakeFont(const render::LOGFONT &record) override;
 
 private:
+    class Glyphs;
     const QtFont &CurrentFont();
+    // The glyphs of the text in the face, from the last call if it asked for
+    // the same: a label is measured, written and measured again.
+    const Glyphs &GlyphsFor(const QtFace &face, std::string_view text);
     bool PenApplied() const;
     // Puts the canvas pen and brush on the painter, drawing the lines held
     // back first if the pen changes.
@@ -102,6 +108,7 @@ private:
     void FillThenOutline(Fill fill, Outline outline);
 
     QPainter *m_painter = nullptr;
+    QTransform m_transform; // the painter's own, under the turns of text
     bool m_antialiased = false;
     // What the painter holds, so that unchanged state is not set again.
     bool m_penApplied = false;
@@ -111,6 +118,9 @@ private:
     render::TColor m_appliedBrushColor = 0;
     render::TBrushStyle m_appliedBrushStyle = render::TBrushStyle::bsSolid;
     QVarLengthArray<QLine, 80> m_lines;
+    std::unique_ptr<Glyphs> m_glyphs;
+    std::string m_glyphsText;
+    QRawFont m_glyphsFont;
     // The face of the last font made in this paint, with its record made
     // upright: fonts that differ from it in their turn alone share it, so
     // that Qt resolves a label font once per paint, not once per label.

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,7 @@ void QtCanvas::Begin(QPainter &painter)
     // Turned text is the only image the canvas draws.
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
     m_transform = m_painter->worldTransform();
+    m_plain = QRect();
     m_penApplied = false;
     m_brushApplied = false;
     m_lastFace.reset();
@@ -166,6 +168,7 @@ void QtCanvas::DrawLine(render::TPoint from, render::TPoint to)
         return;
     ApplyPenAndBrush();
     m_lines.append(QLine(from.X, from.Y, to.X, to.Y));
+    m_plain = QRect();
 }
 
 template <typename Fill, typename Outline>
@@ -187,6 +190,7 @@ void QtCanvas::FillThenOutline(Fill fill, Outline outline)
     m_painter->setBrush(Qt::NoBrush);
     outline();
     m_painter->setBrush(brush);
+    m_plain = QRect();
 }
 
 void QtCanvas::Rectangle(const render::TRect &r)
@@ -202,8 +206,14 @@ void QtCanvas::Rectangle(const render::TRect &r)
     const QMarginsF half(pen / 2, pen / 2, pen / 2, pen / 2);
     const QRectF outer = box.marginsAdded(half);
     const QRectF inner = box.marginsRemoved(half);
-    if (BrushStyle() == render::TBrushStyle::bsSolid && inner.isValid())
+    m_plain = QRect();
+    if (BrushStyle() == render::TBrushStyle::bsSolid && inner.isValid()) {
         m_painter->fillRect(inner, ToQColor(BrushColor()));
+        // The pixels wholly inside, whatever the pen's half.
+        m_plain = QRect(QPoint(qCeil(inner.left()), qCeil(inner.top())),
+                        QPoint(qFloor(inner.right()) - 1, qFloor(inner.bottom()) - 1));
+        m_plainColor = BrushColor();
+    }
     const QColor color = ToQColor(PenColor());
     const qreal side = std::max(0.0, outer.height() - 2 * pen);
     m_painter->fillRect(QRectF(outer.left(), outer.top(), outer.width(), pen), color);
@@ -231,6 +241,10 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
             m_painter->drawEllipse(box);
             return;
         }
+        // On the face it lies in, a fill of the face's colour changes no
+        // pixel.
+        if (BrushColor() == m_plainColor && m_plain.contains(inside.boundingRect().toAlignedRect()))
+            return;
         m_painter->drawConvexPolygon(inside);
     };
     // Unsmoothed, a circle's pen is the ring between two circles half the pen
@@ -339,6 +353,7 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     if (!m_painter)
         return;
     FlushLines();
+    m_plain = QRect();
     const QtFace &face = static_cast<const QtFont &>(font).Face();
     const Glyphs &glyphs = GlyphsFor(face, text);
 

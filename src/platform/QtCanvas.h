@@ -118,6 +118,10 @@ private:
     render::TColor m_appliedBrushColor = 0;
     render::TBrushStyle m_appliedBrushStyle = render::TBrushStyle::bsSolid;
     QVarLengthArray<QLine, 80> m_lines;
+    // The pixels that the last rectangle filled in one colour, with nothing
+    // drawn since: a fill in that colour within them would change none.
+    QRect m_plain;
+    render::TColor m_plainColor = 0;
     std::unique_ptr<Glyphs> m_glyphs;
     std::string m_glyphsText;
     QRawFont m_glyphsFont;

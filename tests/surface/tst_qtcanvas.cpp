@@ -112,6 +112,8 @@ private slots:
     void shapesOnExactCoordinates_data();
     void shapesOnExactCoordinates();
     void clearBrushLeavesInsides();
+    void ellipseFillsOverWhatWasDrawn_data();
+    void ellipseFillsOverWhatWasDrawn();
     void arialIsLiberationSans();
     void labelMeasures_data();
     void labelMeasures();
@@ -298,6 +300,61 @@ void TestQtCanvas::clearBrushLeavesInsides()
     QCOMPARE(image.pixel(60, 30), Blue);
     QCOMPARE(image.pixel(10, 20), Black);
     QCOMPARE(image.pixel(40, 30), Black);
+}
+
+void TestQtCanvas::ellipseFillsOverWhatWasDrawn_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QRgb>("color");
+
+    // A white rectangle, something drawn on it, then a white ellipse in
+    // (40, 40, 80, 80): the ellipse's fill covers what was drawn.
+    QTest::newRow("nothing") << "nothing" << QPoint(60, 60) << White;
+    QTest::newRow("a line across the ellipse") << "line" << QPoint(60, 60) << White;
+    QTest::newRow("text inside the ellipse") << "text" << QPoint(60, 60) << White;
+    QTest::newRow("a black triangle") << "polygon" << QPoint(60, 58) << White;
+    QTest::newRow("another ellipse, red inside") << "ellipse" << QPoint(60, 60) << White;
+    QTest::newRow("a red brush for the ellipse") << "red brush" << QPoint(60, 60) << Red;
+    QTest::newRow("the ellipse reaching past the rectangle") << "small rectangle" << QPoint(70, 60) << White;
+}
+
+void TestQtCanvas::ellipseFillsOverWhatWasDrawn()
+{
+    QFETCH(QString, between);
+    QFETCH(QPoint, at);
+    QFETCH(QRgb, color);
+
+    Sheet sheet;
+    render::Canvas &c = sheet.canvas;
+    c.SetPenWidth(2);
+    c.Rectangle(between == "small rectangle" ? render::TRect{5, 5, 60, 60} : render::TRect{5, 5, 115, 115});
+    if (between == "line") {
+        c.MoveTo(45, 60);
+        c.LineTo(75, 60);
+    } else if (between == "text") {
+        UseLabelFont(sheet.canvas, 0);
+        c.SetFontColor(clBlack);
+        c.SetBrushColor(clRed);
+        c.TextOut(50, 52, " N ");
+        c.SetBrushColor(clWhite);
+    } else if (between == "polygon") {
+        const render::TPoint points[] = {{60, 45}, {75, 70}, {45, 70}};
+        c.SetBrushColor(clBlack);
+        c.Polygon(points);
+        c.SetBrushColor(clWhite);
+    } else if (between == "ellipse") {
+        c.SetBrushColor(clRed);
+        c.Ellipse(50, 50, 70, 70);
+        c.SetBrushColor(clWhite);
+    } else if (between == "red brush") {
+        c.SetBrushColor(clRed);
+    }
+    c.Ellipse(40, 40, 80, 80);
+    const QImage &image = sheet.Done();
+    QCOMPARE(QString::number(image.pixel(at), 16), QString::number(color, 16));
+    if (between != "red brush")
+        QCOMPARE(Count(image, QRect(48, 48, 25, 25), White), 25 * 25);
 }
 
 void TestQtCanvas::arialIsLiberationSans()

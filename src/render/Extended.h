@@ -62,8 +62,7 @@ inline std::int32_t Truncate(Extended x)
 // mode), saturating beyond the 32-bit range.
 inline std::int32_t RoundHalfEven(Extended x)
 {
-    const Extended r = std::nearbyint(x);
-    return Truncate(r);
+    return Truncate(std::rint(x));
 }
 
 } // namespace render

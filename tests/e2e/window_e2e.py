@@ -10,6 +10,7 @@ Each run starts and stops its own server on the display it is given."""
 import argparse
 import math
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -58,9 +59,13 @@ class Session:
         self.start(["Xvfb", self.display, "-screen", "0", f"{screen}x24", "-noreset", "-nolisten", "tcp"], "xvfb")
         wait_for("the X server", lambda: self.quiet(["xdpyinfo"]) == 0)
         subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env, check=True)
-        self.start(["openbox", "--sm-disable"], "openbox")
-        wait_for("the window manager",
-                 lambda: "_NET_FRAME_EXTENTS" in self.output(["xprop", "-root", "_NET_SUPPORTED"]))
+        # openbox announces itself on the root window early in its start-up;
+        # a window mapped before its event loop runs may never be managed,
+        # and stays unmapped. Its start-up command runs once it manages
+        # windows.
+        ready = os.path.join(workdir, "wm-ready")
+        self.start(["openbox", "--sm-disable", "--startup", f"touch {shlex.quote(ready)}"], "openbox")
+        wait_for("the window manager", lambda: os.path.exists(ready))
 
     @staticmethod
     def _clear_stale_lock(display):

@@ -248,12 +248,14 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
         m_painter->drawConvexPolygon(inside);
     };
     // Unsmoothed, a circle's pen is the ring between two circles half the pen
-    // either side of it, as a polygon a sixteenth of a pixel from each:
-    // cheaper than Qt's stroke, which flattens curves on both sides and joins
-    // them.
+    // either side of it, as a polygon a quarter of a pixel inside each: the
+    // band stays wider than a pixel and shifts by less than half of one, so
+    // the aliased raster closes it all round with half the corners of a
+    // tighter fit. Cheaper than Qt's stroke, which flattens curves on both
+    // sides and joins them.
     auto outline = [&] {
         QPolygonF ring;
-        if (m_antialiased || a != b || !AppendEllipse(ring, c, a + pen / 2, b + pen / 2, 1.0 / 16, true)) {
+        if (m_antialiased || a != b || !AppendEllipse(ring, c, a + pen / 2, b + pen / 2, 1.0 / 4, true)) {
             m_painter->drawEllipse(box);
             return;
         }
@@ -263,7 +265,7 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
         // Both loops closed, the step from one to the other and back is the
         // same edge twice, which the odd-even rule cancels.
         if (a > pen / 2)
-            AppendEllipse(ring, c, a - pen / 2, b - pen / 2, 1.0 / 16, true);
+            AppendEllipse(ring, c, a - pen / 2, b - pen / 2, 1.0 / 4, true);
         m_painter->drawPolygon(ring, Qt::OddEvenFill);
         m_painter->setBrush(Qt::NoBrush);
         m_painter->setPen(saved);

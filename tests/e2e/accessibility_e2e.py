@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_e2e import Failure, Session, TITLE, check, wait_for  # noqa: E402
+from window_e2e import Failure, Session, TITLE, check, close_window, wait_for  # noqa: E402
 
 CAPTION = "Heading angle in degrees"
 DESCRIPTION = "accessible-description"
@@ -181,17 +181,7 @@ def run(args, workdir):
         check(program.poll() is None, "the program ended")
 
         # Closing the window ends the program cleanly with the bus in use.
-        # A busy machine may drop the first key press: try again.
-        for attempt in range(3):
-            session.xdotool("windowactivate", "--sync", wid)
-            session.xdotool("key", "alt+F4")
-            try:
-                program.wait(timeout=5)
-                break
-            except subprocess.TimeoutExpired:
-                pass
-        check(program.poll() is not None, "the program did not end when its window was closed")
-        check(program.returncode == 0, f"exit status {program.returncode} after closing")
+        close_window(session, wid, program)
     finally:
         session.stop()
 

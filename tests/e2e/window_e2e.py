@@ -40,6 +40,22 @@ def wait_for(what, probe, timeout=10.0):
     raise Failure(f"timed out waiting for {what}")
 
 
+def close_window(session, wid, program):
+    """Closes the window with Alt+F4, openbox's close, and checks that the
+    program ends with status 0. A busy machine may drop the first key press,
+    so it is tried again."""
+    for attempt in range(3):
+        session.xdotool("windowactivate", "--sync", wid)
+        session.xdotool("key", "alt+F4")
+        try:
+            program.wait(timeout=5)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    check(program.poll() is not None, "the program did not end when its window was closed")
+    check(program.returncode == 0, f"exit status {program.returncode} after closing")
+
+
 class Session:
     """An X server with a window manager, and the processes started in it."""
 
@@ -308,18 +324,7 @@ def run_window(args, workdir):
                 check(lines == [args.home_page] * clicks, f"after {clicks} clicks the opener got {lines}")
             check(program.poll() is None, "the program ended")
 
-        # Closing the window (Alt+F4, openbox's close) ends the program with
-        # status 0. A busy machine may drop the first key press: try again.
-        for attempt in range(3):
-            session.xdotool("windowactivate", "--sync", wid)
-            session.xdotool("key", "alt+F4")
-            try:
-                program.wait(timeout=5)
-                break
-            except subprocess.TimeoutExpired:
-                pass
-        check(program.poll() is not None, "the program did not end when its window was closed")
-        check(program.returncode == 0, f"exit status {program.returncode} after closing")
+        close_window(session, wid, program)
     finally:
         session.stop()
 

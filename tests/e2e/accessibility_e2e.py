@@ -12,13 +12,11 @@ session bus."""
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_e2e import Failure, Session, TITLE, check, close_window, wait_for  # noqa: E402
+from window_e2e import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
 
 CAPTION = "Heading angle in degrees"
 DESCRIPTION = "accessible-description"
@@ -193,20 +191,7 @@ def main():
     parser.add_argument("--home-page", required=True)
     args = parser.parse_args()
 
-    workdir = tempfile.mkdtemp(prefix="compass-a11y-")
-    try:
-        run(args, workdir)
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        for name in sorted(os.listdir(workdir)):
-            if name.endswith(".log"):
-                print(f"--- {name}", file=sys.stderr)
-                print(open(os.path.join(workdir, name)).read()[-2000:], file=sys.stderr)
-        return 1
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("PASS")
-    return 0
+    return run_in_scratch("compass-a11y-", lambda workdir: run(args, workdir))
 
 
 if __name__ == "__main__":

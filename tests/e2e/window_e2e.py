@@ -40,6 +40,26 @@ def wait_for(what, probe, timeout=10.0):
     raise Failure(f"timed out waiting for {what}")
 
 
+def run_in_scratch(prefix, run):
+    """Runs run(workdir) in a new scratch folder and removes it afterwards.
+    Prints PASS and returns 0, or prints the failure with the tail of every
+    log the run left and returns 1."""
+    workdir = tempfile.mkdtemp(prefix=prefix)
+    try:
+        run(workdir)
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        for name in sorted(os.listdir(workdir)):
+            if name.endswith(".log"):
+                print(f"--- {name}", file=sys.stderr)
+                print(open(os.path.join(workdir, name)).read()[-2000:], file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("PASS")
+    return 0
+
+
 def close_window(session, wid, program):
     """Closes the window with Alt+F4, openbox's close, and checks that the
     program ends with status 0. A busy machine may drop the first key press,
@@ -358,25 +378,11 @@ def main():
     parser.add_argument("--app-name", default="Compass", help="expected application name")
     args = parser.parse_args()
 
-    workdir = tempfile.mkdtemp(prefix="compass-e2e-")
-    try:
-        if args.no_display:
-            run_no_display(args, workdir)
-        else:
-            args.width, args.height = map(int, args.client.split("x"))
-            args.compass = args.compass and tuple(map(int, args.compass.split(",")))
-            run_window(args, workdir)
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        for name in sorted(os.listdir(workdir)):
-            if name.endswith(".log"):
-                print(f"--- {name}", file=sys.stderr)
-                print(open(os.path.join(workdir, name)).read()[-2000:], file=sys.stderr)
-        return 1
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("PASS")
-    return 0
+    if args.no_display:
+        return run_in_scratch("compass-e2e-", lambda workdir: run_no_display(args, workdir))
+    args.width, args.height = map(int, args.client.split("x"))
+    args.compass = args.compass and tuple(map(int, args.compass.split(",")))
+    return run_in_scratch("compass-e2e-", lambda workdir: run_window(args, workdir))
 
 
 if __name__ == "__main__":

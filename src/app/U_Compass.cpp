@@ -90,13 +90,14 @@ void TForm1::CompassPaint(QObject *)
 // Brings the heading into 0..360 by whole turns. Every test reads the field
 // afresh, since each write changes its text and runs this handler again,
 // nested, before the write returns; the field clamps what is written to its
-// limits. The sums are formed in 64 bits, out of reach of overflow.
+// limits. A sum can't overflow: 360 is added only below 0 and taken off only
+// above 360.
 void TForm1::ForceRepaint(QObject *)
 {
     while (Heading->Value() < 0)
-        Heading->setValue(static_cast<int>(std::int64_t{Heading->Value()} + 360));
+        Heading->setValue(Heading->Value() + 360);
     while (Heading->Value() > 360)
-        Heading->setValue(static_cast<int>(std::int64_t{Heading->Value()} - 360));
+        Heading->setValue(Heading->Value() - 360);
     Compass->Invalidate();
     DescribeCompass();
 }

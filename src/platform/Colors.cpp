@@ -39,7 +39,7 @@ QColor ToQColor(render::TColor color)
         const QPalette palette = QGuiApplication::palette();
         return color == clBtnFace ? palette.color(QPalette::Window) : palette.color(QPalette::WindowText);
     }
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    return FromBgr(color);
 }
 
 render::TColor FromQColor(const QColor &color)

@@ -17,6 +17,12 @@ inline constexpr render::TColor clBtnFace = clSystemColor | 15;
 // hexadecimal after "$" ("$00DDFFFF"). `ok` is false for anything else.
 render::TColor Parse(const QString &text, bool *ok = nullptr);
 
+// A plain 0xBBGGRR value, as the drawing uses, with no system colours.
+inline QColor FromBgr(render::TColor color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
 // System colours come from the application's palette.
 QColor ToQColor(render::TColor color);
 render::TColor FromQColor(const QColor &color);

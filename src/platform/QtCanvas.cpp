@@ -1,5 +1,7 @@
 #include "QtCanvas.h"
 
+#include "Colors.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -140,7 +142,7 @@ void QtCanvas::ApplyPenAndBrush()
         m_appliedPenWidth = PenWidth();
         m_appliedPenColor = PenColor();
         // A width of 0 is one pixel, as a width of 1.
-        m_painter->setPen(QPen(ToQColor(m_appliedPenColor), std::max(0, m_appliedPenWidth), Qt::SolidLine,
+        m_painter->setPen(QPen(Colors::FromBgr(m_appliedPenColor), std::max(0, m_appliedPenWidth), Qt::SolidLine,
                                Qt::FlatCap, Qt::RoundJoin));
     }
     if (!m_brushApplied || BrushColor() != m_appliedBrushColor || BrushStyle() != m_appliedBrushStyle) {
@@ -148,7 +150,7 @@ void QtCanvas::ApplyPenAndBrush()
         m_appliedBrushColor = BrushColor();
         m_appliedBrushStyle = BrushStyle();
         if (m_appliedBrushStyle == render::TBrushStyle::bsSolid)
-            m_painter->setBrush(ToQColor(m_appliedBrushColor));
+            m_painter->setBrush(Colors::FromBgr(m_appliedBrushColor));
         else
             m_painter->setBrush(Qt::NoBrush);
     }
@@ -208,13 +210,13 @@ void QtCanvas::Rectangle(const render::TRect &r)
     const QRectF inner = box.marginsRemoved(half);
     m_plain = QRect();
     if (BrushStyle() == render::TBrushStyle::bsSolid && inner.isValid()) {
-        m_painter->fillRect(inner, ToQColor(BrushColor()));
+        m_painter->fillRect(inner, Colors::FromBgr(BrushColor()));
         // The pixels wholly inside, whatever the pen's half.
         m_plain = QRect(QPoint(qCeil(inner.left()), qCeil(inner.top())),
                         QPoint(qFloor(inner.right()) - 1, qFloor(inner.bottom()) - 1));
         m_plainColor = BrushColor();
     }
-    const QColor color = ToQColor(PenColor());
+    const QColor color = Colors::FromBgr(PenColor());
     const qreal side = std::max(0.0, outer.height() - 2 * pen);
     m_painter->fillRect(QRectF(outer.left(), outer.top(), outer.width(), pen), color);
     m_painter->fillRect(QRectF(outer.left(), outer.bottom() - pen, outer.width(), pen), color);
@@ -383,13 +385,13 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     if (solid)
-        p.fillRect(cell.translated(-area.topLeft()), ToQColor(BrushColor()));
+        p.fillRect(cell.translated(-area.topLeft()), Colors::FromBgr(BrushColor()));
     QGlyphRun run;
     run.setRawFont(face.Raw);
     run.setRawData(glyphs.Indexes(), glyphs.Positions(), glyphs.Count());
     run.setUnderline(face.Font.underline());
     run.setStrikeOut(face.Font.strikeOut());
-    p.setPen(ToQColor(FontColor()));
+    p.setPen(Colors::FromBgr(FontColor()));
     p.drawGlyphRun(QPointF(0, face.Ascent) - area.topLeft(), run);
 
     // Tenths of a degree, counterclockwise on the screen, where Qt's angles

@@ -2,7 +2,6 @@
 
 #include "CanvasBase.h"
 
-#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QLine>
@@ -136,9 +135,3 @@ private:
     QImage m_clearCell;
     QPainter m_cellPainter;
 };
-
-// 0xBBGGRR to QColor.
-inline QColor ToQColor(render::TColor c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // Costs of one paint pass of the compass, on the Qt surface as the window
 // uses it and on the recorder, and of the floor beneath them.
 #include "BlankCanvas.h"

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+
 # Install rules and the Debian package.
 #
 # Everything goes under the usual FHS places below CMAKE_INSTALL_PREFIX, so

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+
 # Instrumented builds of the project's own targets. Qt and the system
 # libraries stay as Debian built them; scripts/test-sanitized runs the tests
 # of such a build with the leak suppressions for what comes from them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // Pastes arbitrary bytes into the window's heading field and checks what each
 // run of the fold leaves behind: a value in 0 to 360, the outcome and the
 // number of writes that the value read calls for, the handler nested at most

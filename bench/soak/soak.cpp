@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // Paints the compass on the Qt surface many times over, the heading and the
 // compass type changing between passes, and prints the process's memory and
 // the label fonts alive as it goes. Memory that keeps growing, or more than

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 """Draws the program's icon, a small compass: a gray face with a black
 border, a white ring with four ticks, and a pointer of a red and a black
 triangle. Writes compass.svg and compass-32.png (32 x 32, 16 colours) beside

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 #include "U_Compass.h"
 
 #include "ui_U_Compass.h"

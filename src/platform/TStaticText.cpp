@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 #include "TStaticText.h"
 
 #include <QAccessibleWidget>

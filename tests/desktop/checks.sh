@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 # Checks shared by the install and the package tests; sourced, not run.
 
 fail() {

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch DESTDIR and checks what a desktop and a
 # software centre read from it: the menu entry, the icons it names, the
 # metainfo, and the two programs, run from where they were installed.

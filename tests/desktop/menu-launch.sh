@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch root and starts the program the way an
 # application menu does, through its menu entry, under a real X server; the
 # program's window must come up, from the installed program.

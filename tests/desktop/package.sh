@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 # Builds the Debian package, reads its control fields and unpacks it into a
 # scratch root, where the same checks as for an install must hold.
 #

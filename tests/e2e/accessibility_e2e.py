@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 """Runs the real Compass binary in a real X server (Xvfb) with the desktop's
 accessibility bus (AT-SPI) switched on, as a screen reader switches it on,
 and reads the window as a screen reader does: the names and roles of its

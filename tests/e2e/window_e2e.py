@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 """Runs the real Compass binary in a real X server (Xvfb) under a window
 manager (openbox) and checks what a person would see and do: the window's
 size and place, the compass where the layout puts it, the size holding

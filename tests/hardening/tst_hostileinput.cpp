@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // Text full of shell and address characters, pasted or typed into the real
 // window's heading field, only ever changes the heading: nothing is opened,
 // no file appears or goes, and the footer still opens its build-time address.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // Paints the compass for every heading of the field's range in each compass
 // type, and for every side up to 100 and a spread up to 1000, square and not,
 // checking what must hold for any input. Built under UBSan, every real-to-

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // The paint pass on the Qt surface, over an image, for sides from nothing up
 // and headings out to the 32-bit limits: built under the sanitizers, every
 // conversion and every pixel write of the surface is checked on the way.

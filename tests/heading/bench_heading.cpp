@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // What the heading field costs: reading its text, a write, and a whole fold
 // through the real window, from a change of the text to the field at rest.
 #include "IntegerText.h"

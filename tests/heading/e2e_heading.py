@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
 """The heading field and the compass type in the real window under Xvfb.
 
 Types, pastes and steps the heading and switches the compass type the way a

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+
 # Runs two programs and fails unless they print the same.
 execute_process(COMMAND ${FIRST} OUTPUT_VARIABLE first RESULT_VARIABLE rc1)
 execute_process(COMMAND ${SECOND} OUTPUT_VARIABLE second RESULT_VARIABLE rc2)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
 // Prints one line per paint, "side heading type digest", the digest taken
 // over everything the pass did. Built once as the program is and once with
 // no optimisation and the C library's sine and cosine: the two outputs must

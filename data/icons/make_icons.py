@@ -35,7 +35,10 @@ def svg():
     ticks = "\n".join(
         f'  <line x1="{a[0]:g}" y1="{a[1]:g}" x2="{b[0]:g}" y2="{b[1]:g}" stroke="#fff" stroke-width="{TICK_WIDTH:g}"/>'
         for a, b in TICKS)
-    return f"""<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" viewBox="0 0 {SIZE} {SIZE}">
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<!-- SPDX-FileCopyrightText: The Compass developers -->
+<!-- SPDX-License-Identifier: MIT -->
+<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" viewBox="0 0 {SIZE} {SIZE}">
   <rect x="{BORDER / 2:g}" y="{BORDER / 2:g}" width="{SIZE - BORDER:g}" height="{SIZE - BORDER:g}" fill="#808080" stroke="#000" stroke-width="{BORDER:g}"/>
   <circle cx="16" cy="16" r="{RING_RADIUS:g}" fill="none" stroke="#fff" stroke-width="{RING_WIDTH:g}"/>
 {ticks}

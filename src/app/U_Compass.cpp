@@ -59,7 +59,7 @@ QString CompassDescription(int heading, int compassType)
 
 } // namespace
 
-TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(parent)
+TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(pixelsPerInch, parent)
 {
     Ui::TForm1().setupUi(this);
     Bind(*this, StaticText1, "StaticText1");
@@ -73,7 +73,7 @@ TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(parent)
     // The caption names the field; the part that takes the focus is the
     // field's editor, which a screen reader announces.
     Heading->Editor()->setAccessibleName(Label1->text());
-    Loaded(pixelsPerInch);
+    Loaded();
     DescribeCompass();
 }
 

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 #include "FormScaling.h"
+#include "IntegerScale.h"
+
+#include <climits>
 
 #include <QTest>
 
@@ -9,6 +12,8 @@ class TestFormScaling : public QObject {
     Q_OBJECT
 
 private slots:
+    void mulDiv_data();
+    void mulDiv();
     void windowFontHeight_data();
     void windowFontHeight();
     void bounds_data();
@@ -21,6 +26,34 @@ private slots:
     void centredPosition_data();
     void centredPosition();
 };
+
+void TestFormScaling::mulDiv_data()
+{
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("c");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("a half rounds up") << 8 << 13 << 16 << 7;
+    QTest::newRow("a negative half rounds down") << -8 << 13 << 16 << -7;
+    QTest::newRow("a negative divisor") << 8 << 13 << -16 << -7;
+    QTest::newRow("both negative") << -8 << 13 << -16 << 7;
+    QTest::newRow("a product beyond 32 bits, in range after") << INT_MAX << 3 << 3 << INT_MAX;
+    QTest::newRow("the smallest int, negated in 64 bits") << INT_MIN << -1 << -1 << INT_MIN;
+    QTest::newRow("a quotient too large, clamped") << INT_MAX << 2 << 1 << INT_MAX;
+    QTest::newRow("a quotient too small, clamped") << INT_MIN << 2 << 1 << INT_MIN;
+    QTest::newRow("the smallest int over minus one, clamped") << INT_MIN << 1 << -1 << INT_MAX;
+    QTest::newRow("a zero divisor") << 5 << 7 << 0 << 0;
+}
+
+void TestFormScaling::mulDiv()
+{
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(int, c);
+    QFETCH(int, result);
+    QCOMPARE(IntegerScale::MulDiv(a, b, c), result);
+}
 
 void TestFormScaling::windowFontHeight_data()
 {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTest>
 
 #include <memory>
@@ -49,6 +50,24 @@ QRadioButton *Item(TRadioGroup &group, int index)
     const QList<QRadioButton *> buttons = group.findChildren<QRadioButton *>();
     return index < buttons.size() ? buttons[index] : nullptr;
 }
+
+// Notes a size other than the window's own that reaches it from outside.
+class SizeWatch : public QObject {
+public:
+    SizeWatch(QWidget &window, QSize &imposed) : m_imposed(imposed) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (const QSize size = static_cast<QResizeEvent *>(event)->size(); size != QSize(888, 643))
+                m_imposed = size;
+        return false;
+    }
+
+private:
+    QSize &m_imposed;
+};
 
 void ShowActive(TForm1 &form)
 {
@@ -356,8 +375,12 @@ void TestMainWindow::sizeHoldsAgainstResizeAndMaximise()
     ShowActive(form);
     form.resize(1000, 800);
     QCOMPARE(form.size(), QSize(888, 643));
+    // The platform maximises anyway, to the screen's size; once that size
+    // has reached the window, it is back at its own.
+    QSize imposed;
+    SizeWatch watch(form, imposed);
     form.showMaximized();
-    QTest::qWait(50);
+    QTRY_VERIFY(imposed.isValid());
     QCOMPARE(form.size(), QSize(888, 643));
     QCOMPARE(form.Panel1->geometry(), QRect(0, 0, 888, 620));
 }

@@ -3,7 +3,7 @@
 
 #include "FormScaling.h"
 
-#include "CanvasBase.h"
+#include "IntegerScale.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace FormScaling {
 
 int Scale(int v, int m, int d)
 {
-    return render::MulDiv(v, m, d);
+    return IntegerScale::MulDiv(v, m, d);
 }
 
 int WindowFontHeight(int designHeight, int screenPpi, int designPpi)

@@ -5,22 +5,11 @@
 
 #include <QWidget>
 
-#include <memory>
-
-class FrameExtents;
+class WindowPlacement;
 
 // A main window built from a stored layout made at a design resolution and
-// fitted to the screen when it is loaded.
-//
-// Settings of the layout that Qt's widgets have no property for are stored as
-// dynamic properties on the controls, and Loaded() applies them:
-//   FontName, FontHeight (negative: character height in pixels), FontColor,
-//   FontStyle ("fsBold fsUnderline" ...), ParentFont (false: the control has
-//   a font of its own; true or absent: it shows its parent's),
-//   Color (the background), Align ("alBottom", "alClient") and, on a line of
-//   text, AutoSize (sized to its text; one line plus 4 pixels high when
-//   docked).
-// Colours are written as Colors::Parse reads them.
+// fitted to the screen when it is loaded (see FormLayout for the settings a
+// layout stores), placed and sized by WindowPlacement.
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE setPixelsPerInch)
@@ -32,7 +21,8 @@ public:
     enum TPosition { poDesigned, poScreenCenter };
     Q_ENUM(TPosition)
 
-    explicit TForm(QWidget *parent = nullptr);
+    // A form for a screen of `screenPpi` pixels per inch.
+    explicit TForm(int screenPpi = ScreenPixelsPerInch(), QWidget *parent = nullptr);
     ~TForm() override;
 
     // The primary screen's resolution as the desktop reports it, with Qt's
@@ -44,8 +34,8 @@ public:
     void setPixelsPerInch(int value) { m_pixelsPerInch = value; }
     int TextHeight() const { return m_textHeight; }
     void setTextHeight(int value) { m_textHeight = value; }
-    TPosition Position() const { return m_position; }
-    void setPosition(TPosition value) { m_position = value; }
+    TPosition Position() const;
+    void setPosition(TPosition value);
     // On: the window keeps the size its controls give it; outside requests
     // to resize or maximise it change nothing.
     bool AutoSize() const { return m_autoSize; }
@@ -56,24 +46,16 @@ signals:
     void OnActivate(QObject *Sender);
 
 protected:
-    // Applies the stored settings and fits the layout to a screen of
-    // `screenPpi`: called once, after the layout's controls exist.
-    void Loaded(int screenPpi);
+    // Applies the stored settings and fits the layout to the screen: called
+    // once, after the layout's controls exist.
+    void Loaded();
 
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void Centre();
-    void Realign();
-
+    int m_screenPpi;
     int m_pixelsPerInch = 96;
     int m_textHeight = 16;
-    TPosition m_position = poDesigned;
     bool m_autoSize = false;
-    QSize m_keptSize; // the size an auto-sized form keeps, once loaded
-    bool m_shown = false;
-    // Watched from the first showing until the user first acts in the window.
-    std::unique_ptr<FrameExtents> m_frame;
+    WindowPlacement *m_placement; // a child
 };

@@ -16,6 +16,7 @@
 // on it and raises OnPaint. Assistive technology sees it as a picture.
 class TPaintBox : public QWidget, public render::PaintTarget {
     Q_OBJECT
+    Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE SetPixelsPerInch)
 
 public:
     explicit TPaintBox(QWidget *parent = nullptr);

@@ -5,7 +5,8 @@
 
 #include <QFrame>
 
-// A container with a raised bevel one pixel wide.
+// A container with a raised bevel one pixel wide, holding controls of the
+// form's layout.
 //
 // DoubleBuffered asks that each repaint of the panel be composed off screen
 // and shown in one copy. Qt's widgets always paint that way: a repaint of any
@@ -14,16 +15,14 @@
 // flag records the request so that the form can make it, and reads back.
 class TPanel : public QFrame {
     Q_OBJECT
-    Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE setDoubleBuffered NOTIFY DoubleBufferedChanged)
+    Q_CLASSINFO("LayoutContainer", "true")
+    Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE setDoubleBuffered)
 
 public:
     explicit TPanel(QWidget *parent = nullptr);
 
     bool DoubleBuffered() const { return m_doubleBuffered; }
-    void setDoubleBuffered(bool on);
-
-signals:
-    void DoubleBufferedChanged(bool on);
+    void setDoubleBuffered(bool on) { m_doubleBuffered = on; }
 
 private:
     bool m_doubleBuffered = false;

@@ -1,0 +1,214 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#include "FormLayout.h"
+
+#include "Colors.h"
+#include "FormScaling.h"
+
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QVariant>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace FormLayout {
+namespace {
+
+// A font as a layout stores it.
+struct StoredFont {
+    QString Name = QStringLiteral("Arial");
+    int Height = -13;
+    render::TColor Color = Colors::clWindowText;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// The attributes stored on `control`, the rest as in `font`.
+StoredFont ReadFont(const QObject &control, StoredFont font)
+{
+    if (const QVariant name = control.property("FontName"); name.isValid())
+        font.Name = name.toString();
+    if (const QVariant height = control.property("FontHeight"); height.isValid())
+        font.Height = height.toInt();
+    if (const QVariant color = control.property("FontColor"); color.isValid())
+        font.Color = Colors::Parse(color.toString());
+    if (const QVariant style = control.property("FontStyle"); style.isValid()) {
+        // Flags are words apart by anything but letters, digits and
+        // underscores.
+        QString text = style.toString();
+        for (QChar &c : text)
+            if (!c.isLetterOrNumber() && c != u'_')
+                c = u' ';
+        const QStringList flags = text.split(u' ', Qt::SkipEmptyParts);
+        font.Bold = flags.contains(QLatin1String("fsBold"));
+        font.Italic = flags.contains(QLatin1String("fsItalic"));
+        font.Underline = flags.contains(QLatin1String("fsUnderline"));
+        font.StrikeOut = flags.contains(QLatin1String("fsStrikeOut"));
+    }
+    return font;
+}
+
+QFont ToQFont(const StoredFont &stored)
+{
+    QFont font(stored.Name);
+    // Layouts store character heights, as negative numbers: what Qt's pixel
+    // size is.
+    font.setPixelSize(std::abs(stored.Height));
+    font.setBold(stored.Bold);
+    font.setItalic(stored.Italic);
+    font.setUnderline(stored.Underline);
+    font.setStrikeOut(stored.StrikeOut);
+    return font;
+}
+
+// The window font as stored, its height scaled to the screen.
+StoredFont WindowFont(const QWidget &form, const Resolution &resolution)
+{
+    StoredFont font = ReadFont(form, StoredFont{});
+    if (resolution.Screen != resolution.Design)
+        font.Height = -FormScaling::WindowFontHeight(std::abs(font.Height), resolution.Screen, resolution.Design);
+    return font;
+}
+
+bool HasOwnFont(const QWidget &control)
+{
+    const QVariant parentFont = control.property("ParentFont");
+    return parentFont.isValid() && !parentFont.toBool();
+}
+
+void ApplyFont(QWidget &control, const StoredFont &stored)
+{
+    control.setFont(ToQFont(stored));
+    QPalette palette = control.palette();
+    const QColor color = Colors::ToQColor(stored.Color);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    control.setPalette(palette);
+}
+
+void ApplyColor(QWidget &control)
+{
+    const QVariant stored = control.property("Color");
+    if (!stored.isValid())
+        return;
+    QPalette palette = control.palette();
+    const QColor color = Colors::ToQColor(Colors::Parse(stored.toString()));
+    // Text boxes paint their background with the base colour.
+    if (qobject_cast<QAbstractScrollArea *>(&control)) {
+        palette.setColor(QPalette::Base, color);
+    } else {
+        palette.setColor(QPalette::Window, color);
+        control.setAutoFillBackground(!control.isWindow());
+    }
+    control.setPalette(palette);
+}
+
+// A caption that sizes itself to one line of its text, in its font as it
+// now is; docked ones take only the height (see Dock).
+void SizeToText(QWidget &control)
+{
+    auto *label = qobject_cast<QLabel *>(&control);
+    if (!label || !label->property("AutoSize").toBool() || label->property("Align").isValid())
+        return;
+    const QFontMetrics metrics(label->font());
+    label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
+}
+
+bool IsContainer(const QWidget &control)
+{
+    return control.metaObject()->indexOfClassInfo("LayoutContainer") >= 0;
+}
+
+void TellResolution(QWidget &control, int screenPpi)
+{
+    const QMetaObject *meta = control.metaObject();
+    const int index = meta->indexOfProperty("PixelsPerInch");
+    if (index >= 0 && meta->property(index).metaType().id() == QMetaType::Int)
+        meta->property(index).write(&control, screenPpi);
+}
+
+struct Fit {
+    int Screen; // pixels per inch of the screen
+    int M; // line height of the window font on this screen
+    int D; // line height at design time
+    bool Scale; // M differs from D
+};
+
+// The layout's own controls: the container's direct children. Parts that a
+// control makes for itself (a spin edit's editor, a group's buttons) follow
+// their control.
+void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fit)
+{
+    for (QObject *child : container.children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow())
+            continue;
+        if (fit.Scale)
+            control->setGeometry(FormScaling::ScaleBounds(control->geometry(), fit.M, fit.D));
+        if (HasOwnFont(*control)) {
+            StoredFont own = ReadFont(*control, windowFont);
+            if (fit.Scale)
+                own.Height = -FormScaling::ScaleOwnFontHeight(std::abs(own.Height), fit.Screen, fit.M, fit.D);
+            ApplyFont(*control, own);
+        }
+        ApplyColor(*control);
+        SizeToText(*control);
+        TellResolution(*control, fit.Screen);
+        if (IsContainer(*control))
+            FitControls(*control, windowFont, fit);
+    }
+}
+
+} // namespace
+
+void ApplyWindowSettings(QWidget &form, const Resolution &resolution)
+{
+    ApplyFont(form, WindowFont(form, resolution));
+    ApplyColor(form);
+}
+
+QSize Load(QWidget &form, const Resolution &resolution)
+{
+    const StoredFont windowFont = WindowFont(form, resolution);
+    ApplyFont(form, windowFont);
+    ApplyColor(form);
+
+    const int m = QFontMetrics(ToQFont(windowFont)).height();
+    const Fit fit{resolution.Screen, m, resolution.TextHeight, m != resolution.TextHeight};
+    FitControls(form, windowFont, fit);
+
+    QSize client = form.size();
+    if (fit.Scale)
+        client = FormScaling::ScaleClientSize(client, fit.M, fit.D);
+    form.resize(client);
+    Dock(form);
+    return client;
+}
+
+void Dock(QWidget &container)
+{
+    QRect free = container.rect();
+    for (QObject *child : container.children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->property("Align").toString() != QLatin1String("alBottom"))
+            continue;
+        int height = control->height();
+        if (control->property("AutoSize").toBool())
+            height = QFontMetrics(control->font()).height() + 4;
+        control->setGeometry(free.left(), free.bottom() + 1 - height, free.width(), height);
+        free.setBottom(free.bottom() - height);
+    }
+    for (QObject *child : container.children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (control && control->property("Align").toString() == QLatin1String("alClient"))
+            control->setGeometry(free);
+    }
+}
+
+} // namespace FormLayout

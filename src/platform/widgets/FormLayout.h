@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+// Loads the settings that a stored layout keeps as dynamic properties on a
+// form and its controls, fits the layout to the screen and docks the aligned
+// controls. The properties read:
+//   FontName, FontHeight (negative: character height in pixels), FontColor,
+//   FontStyle ("fsBold fsUnderline" ...), ParentFont (false: the control has
+//   a font of its own; true or absent: it shows its parent's),
+//   Color (the background), Align ("alBottom", "alClient") and, on a line of
+//   text, AutoSize (sized to its text; one line plus 4 pixels high when
+//   docked).
+// Colours are written as Colors::Parse reads them. A control whose class
+// declares the class information "LayoutContainer" holds controls of the
+// layout, fitted with it; one with an int property "PixelsPerInch" is told
+// the screen's resolution.
+namespace FormLayout {
+
+struct Resolution {
+    int Design; // pixels per inch the layout was stored at
+    int TextHeight; // line height of the window font there
+    int Screen; // pixels per inch of the screen it is shown on
+};
+
+// Puts the stored window font, its colour and the window colour on `form`,
+// the font scaled to the screen. Controls made after it inherit them.
+void ApplyWindowSettings(QWidget &form, const Resolution &resolution);
+
+// Applies the stored settings of the form and its controls and fits them to
+// the screen: when the window font's line height there differs from the
+// design's, every control's edges, the fonts of their own and the form's
+// client size are scaled by their ratio. Then docks. Returns the client
+// size, which is also the form's size.
+QSize Load(QWidget &form, const Resolution &resolution);
+
+// Docks the aligned children of `container`: bottom ones first, from the
+// bottom edge up, then one that fills what is left.
+void Dock(QWidget &container);
+
+} // namespace FormLayout

@@ -1,0 +1,214 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#include "FormLayout.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+// A container of layout controls, and a control that takes the screen's
+// resolution, as the loader recognises them.
+class Box : public QWidget {
+    Q_OBJECT
+    Q_CLASSINFO("LayoutContainer", "true")
+
+public:
+    using QWidget::QWidget;
+};
+
+class Gauge : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int PixelsPerInch MEMBER m_pixelsPerInch)
+
+public:
+    using QWidget::QWidget;
+    int m_pixelsPerInch = 0;
+};
+
+// A form stored at 120 pixels per inch with an 11-pixel window font, the
+// line height there taken from that font, so that a screen of 120 keeps the
+// layout as stored and any other scales it.
+struct Form {
+    QWidget window;
+    QLabel *footer = new QLabel(QStringLiteral("footer line"), &window);
+    Box *panel = new Box(&window);
+    QWidget *inPanel = new QWidget(panel);
+    Gauge *gauge = new Gauge(panel);
+    QWidget *plain = new QWidget(&window);
+    QWidget *partOfPlain = new QWidget(plain);
+
+    Form()
+    {
+        window.setProperty("FontName", QStringLiteral("Arial"));
+        window.setProperty("FontHeight", -11);
+        window.resize(400, 300);
+        footer->setGeometry(0, 280, 400, 20);
+        footer->setProperty("Align", QStringLiteral("alBottom"));
+        footer->setProperty("AutoSize", true);
+        panel->setProperty("Align", QStringLiteral("alClient"));
+        inPanel->setGeometry(32, 48, 160, 16);
+        gauge->setGeometry(0, 0, 16, 16);
+        plain->setGeometry(200, 16, 64, 32);
+        partOfPlain->setGeometry(8, 8, 16, 16);
+    }
+
+    FormLayout::Resolution At(int screen) const
+    {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(11);
+        return {120, QFontMetrics(font).height(), screen};
+    }
+};
+
+} // namespace
+
+class TestFormLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fontStyle_data();
+    void fontStyle();
+    void ownFontAndColours();
+    void storedAsIsAtTheDesignResolution();
+    void scaledWithTheContainersControls();
+    void dockedBottomUpThenClient();
+    void resolutionTold();
+    void windowSettingsReachControlsMadeAfter();
+};
+
+void TestFormLayout::fontStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("underline");
+    QTest::addColumn<bool>("strikeOut");
+
+    QTest::newRow("none") << "" << false << false << false << false;
+    QTest::newRow("bold and underlined, spaced") << "fsBold fsUnderline" << true << false << true << false;
+    QTest::newRow("a set as written in brackets") << "[fsItalic,fsStrikeOut]" << false << true << false << true;
+    QTest::newRow("all four, odd separators") << " fsBold;fsItalic | fsUnderline\tfsStrikeOut " << true << true << true << true;
+    QTest::newRow("a longer word is no flag") << "fsBoldest fs_Italic" << false << false << false << false;
+    QTest::newRow("case matters") << "fsbold FSITALIC" << false << false << false << false;
+}
+
+void TestFormLayout::fontStyle()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(bool, underline);
+    QFETCH(bool, strikeOut);
+    Form form;
+    form.window.setProperty("FontStyle", style);
+    FormLayout::Load(form.window, form.At(120));
+    const QFont font = form.window.font();
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(font.italic(), italic);
+    QCOMPARE(font.underline(), underline);
+    QCOMPARE(font.strikeOut(), strikeOut);
+}
+
+void TestFormLayout::ownFontAndColours()
+{
+    Form form;
+    auto *memo = new QPlainTextEdit(form.panel);
+    memo->setProperty("ParentFont", false);
+    memo->setProperty("FontHeight", -17);
+    memo->setProperty("FontColor", QStringLiteral("clBlue"));
+    memo->setProperty("Color", QStringLiteral("$00DDFFFF"));
+    form.plain->setProperty("Color", QStringLiteral("clRed"));
+    form.panel->setProperty("ParentFont", true);
+    form.panel->setProperty("FontHeight", -30);
+    FormLayout::Load(form.window, form.At(120));
+
+    // A font of its own, the rest of it the window's.
+    QCOMPARE(memo->font().pixelSize(), 17);
+    QCOMPARE(memo->font().family(), QString("Arial"));
+    QCOMPARE(memo->palette().color(QPalette::Text), QColor(0, 0, 255));
+    // A text box's background is its base colour; another control's is its
+    // window colour, filled.
+    QCOMPARE(memo->palette().color(QPalette::Base), QColor(255, 255, 221));
+    QCOMPARE(form.plain->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QVERIFY(form.plain->autoFillBackground());
+    // Showing its parent's font, a stored height of its own is not used.
+    QCOMPARE(form.panel->font().pixelSize(), 11);
+}
+
+void TestFormLayout::storedAsIsAtTheDesignResolution()
+{
+    Form form;
+    const QSize client = FormLayout::Load(form.window, form.At(120));
+    QCOMPARE(client, QSize(400, 300));
+    QCOMPARE(form.window.size(), client);
+    QCOMPARE(form.window.font().pixelSize(), 11);
+    QCOMPARE(form.inPanel->geometry(), QRect(32, 48, 160, 16));
+    QCOMPARE(form.plain->geometry(), QRect(200, 16, 64, 32));
+}
+
+void TestFormLayout::scaledWithTheContainersControls()
+{
+    Form form;
+    const FormLayout::Resolution at240 = form.At(240);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(22);
+    const int m = QFontMetrics(font).height();
+    const int d = at240.TextHeight;
+    QVERIFY(m != d);
+    const auto scaled = [&](int v) { return (2 * v * m + d) / (2 * d); }; // positive values, halves up
+
+    const QSize client = FormLayout::Load(form.window, at240);
+    QCOMPARE(form.window.font().pixelSize(), 22);
+    QCOMPARE(client, QSize(scaled(400), scaled(300)));
+    // Controls inside a container are the layout's and scale with it ...
+    QCOMPARE(form.inPanel->geometry(), QRect(QPoint(scaled(32), scaled(48)), QPoint(scaled(192) - 1, scaled(64) - 1)));
+    QCOMPARE(form.plain->geometry(), QRect(QPoint(scaled(200), scaled(16)), QPoint(scaled(264) - 1, scaled(48) - 1)));
+    // ... the parts of another control are its own.
+    QCOMPARE(form.partOfPlain->geometry(), QRect(8, 8, 16, 16));
+}
+
+void TestFormLayout::dockedBottomUpThenClient()
+{
+    Form form;
+    auto *lower = new QWidget(&form.window);
+    lower->setGeometry(0, 0, 10, 30);
+    lower->setProperty("Align", QStringLiteral("alBottom"));
+    FormLayout::Load(form.window, form.At(120));
+
+    // The footer, first, is one line of its font plus 4 along the bottom
+    // edge; the next bottom one above it; the panel fills the rest.
+    const int line = QFontMetrics(form.footer->font()).height() + 4;
+    QCOMPARE(form.footer->geometry(), QRect(0, 300 - line, 400, line));
+    QCOMPARE(lower->geometry(), QRect(0, 300 - line - 30, 400, 30));
+    QCOMPARE(form.panel->geometry(), QRect(0, 0, 400, 300 - line - 30));
+}
+
+void TestFormLayout::resolutionTold()
+{
+    Form form;
+    FormLayout::Load(form.window, form.At(144));
+    QCOMPARE(form.gauge->m_pixelsPerInch, 144);
+}
+
+void TestFormLayout::windowSettingsReachControlsMadeAfter()
+{
+    QWidget window;
+    window.setProperty("FontName", QStringLiteral("Liberation Serif"));
+    window.setProperty("FontHeight", -14);
+    window.setProperty("FontColor", QStringLiteral("clRed"));
+    window.setProperty("Color", QStringLiteral("clBlue"));
+    FormLayout::ApplyWindowSettings(window, {120, 16, 96});
+    QLabel label(&window);
+    QCOMPARE(label.font().family(), QString("Liberation Serif"));
+    // 14 x 96 / 120 = 11.2.
+    QCOMPARE(label.font().pixelSize(), 11);
+    QCOMPARE(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(0, 0, 255));
+}
+
+QTEST_MAIN(TestFormLayout)
+#include "tst_formlayout.moc"

@@ -8,12 +8,34 @@
 
 #include <cstdio>
 
+namespace {
+
+int Print(const QByteArray &text, std::FILE *stream, int status)
+{
+    const bool written = std::fputs(text.constData(), stream) >= 0 && std::fflush(stream) == 0;
+    return written ? status : 1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    if (!Startup::DisplayNamed()) {
-        std::fputs("Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)\n", stderr);
-        return 1;
+    // Help, version and a wrong command line need no display.
+    const Startup::CommandLine commandLine = Startup::ReadCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case Startup::CommandLine::Help:
+        return Print(Startup::HelpText(), stdout, 0);
+    case Startup::CommandLine::Version:
+        return Print(Startup::VersionText(), stdout, 0);
+    case Startup::CommandLine::Refuse:
+        return Print(commandLine.complaint + '\n', stderr, 2);
+    case Startup::CommandLine::Run:
+        break;
     }
+    // Qt aborts with a long message when no platform finds its display.
+    if (const QByteArray unreachable = Startup::UnreachableDisplay(commandLine); !unreachable.isEmpty())
+        return Print(unreachable + '\n', stderr, 1);
+
     // The window scales itself from the desktop's resolution; Qt's own
     // scaling would stack on that.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

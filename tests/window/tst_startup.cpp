@@ -5,22 +5,113 @@
 #include "Startup.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+void SetEnv(const char *name, const QByteArray &value)
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+// A display number with no X server: neither its socket nor its lock file.
+QByteArray FreeXDisplay()
+{
+    for (int n = 600;; ++n)
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return ':' + QByteArray::number(n);
+}
+
+// A Unix socket that listens at `path`: all a Wayland client needs to
+// connect, since the protocol starts with the client's first request.
+int Listen(const QByteArray &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 4) != 0)
+        return -1;
+    return fd;
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void titleFromProgramFile_data();
     void titleFromProgramFile();
     void applicationRecord();
-    void displayNamed_data();
-    void displayNamed();
+    void commandLine_data();
+    void commandLine();
+    void platformsToTry_data();
+    void platformsToTry();
+    void unreachableDisplay_data();
+    void unreachableDisplay();
+    void program_data();
+    void program();
+
+private:
+    QTemporaryDir m_runtime;
+    QProcess m_xserver;
+    QByteArray m_liveX;
+    QByteArray m_freeX;
+    int m_compositor = -1;
 };
+
+// A real X server on a display number it finds free, and a socket where a
+// Wayland compositor would listen.
+void TestStartup::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_compositor = Listen(QFile::encodeName(m_runtime.filePath("wayland-live")));
+    QVERIFY(m_compositor >= 0);
+
+    int fds[2];
+    QVERIFY(pipe(fds) == 0);
+    m_xserver.setProgram("Xvfb");
+    m_xserver.setArguments({"-displayfd", QString::number(fds[1]), "-noreset", "-nolisten", "tcp"});
+    m_xserver.setChildProcessModifier([fds] { close(fds[0]); });
+    m_xserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_xserver.start();
+    close(fds[1]);
+    QByteArray number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
+    m_liveX = ':' + number;
+    m_freeX = FreeXDisplay();
+}
+
+void TestStartup::cleanupTestCase()
+{
+    m_xserver.terminate();
+    m_xserver.waitForFinished();
+    close(m_compositor);
+}
 
 void TestStartup::titleFromProgramFile_data()
 {
@@ -46,7 +137,7 @@ void TestStartup::applicationRecord()
 {
     Startup::SetApplicationRecord("/opt/compass/COMPASS.x86");
     QCOMPARE(QCoreApplication::applicationName(), QString("Compass"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QString("1.0.0.0"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QString(COMPASS_VERSION));
     QCOMPARE(QCoreApplication::organizationName(), QString(COMPASS_COMPANY));
     QCOMPARE(QCoreApplication::instance()->property("description").toString(), QString(COMPASS_DESCRIPTION));
     // The name of the menu entry the desktop matches the window to.
@@ -54,39 +145,198 @@ void TestStartup::applicationRecord()
     QVERIFY(QFileInfo::exists(QStringLiteral(COMPASS_SOURCE_DIR "/data/" COMPASS_APP_ID ".desktop")));
 }
 
-void TestStartup::displayNamed_data()
+void TestStartup::commandLine_data()
 {
+    using Line = Startup::CommandLine;
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("action");
     QTest::addColumn<QByteArray>("platform");
     QTest::addColumn<QByteArray>("display");
-    QTest::addColumn<QByteArray>("wayland");
-    QTest::addColumn<bool>("named");
+    QTest::addColumn<QByteArray>("complaint");
 
-    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << false;
-    QTest::newRow("X display") << QByteArray() << QByteArray(":0") << QByteArray() << true;
-    QTest::newRow("Wayland display") << QByteArray() << QByteArray() << QByteArray("wayland-0") << true;
-    QTest::newRow("xcb without DISPLAY") << QByteArray("xcb") << QByteArray() << QByteArray("wayland-0") << false;
-    QTest::newRow("wayland without WAYLAND_DISPLAY") << QByteArray("wayland") << QByteArray(":0") << QByteArray() << false;
-    QTest::newRow("a list, the second can start") << QByteArray("wayland;xcb") << QByteArray(":0") << QByteArray() << true;
-    QTest::newRow("xcb with options") << QByteArray("xcb:nograb") << QByteArray(":1") << QByteArray() << true;
-    QTest::newRow("offscreen needs no display") << QByteArray("offscreen") << QByteArray() << QByteArray() << true;
+    QTest::newRow("none") << QByteArrayList{} << int(Line::Run) << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("--help") << QByteArrayList{"--help"} << int(Line::Help) << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("-h") << QByteArrayList{"-h"} << int(Line::Help) << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("--version") << QByteArrayList{"--version"} << int(Line::Version) << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("help wins over version") << QByteArrayList{"--version", "--help"} << int(Line::Help) << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("Qt's options taken, their values skipped")
+        << QByteArrayList{"-platform", "xcb:nograb", "-style", "--help", "-reverse", "-display", ":7"}
+        << int(Line::Run) << QByteArray("xcb:nograb") << QByteArray(":7") << QByteArray();
+    QTest::newRow("Qt's options with two dashes") << QByteArrayList{"--platform", "wayland", "--display", ":3", "--nograb"}
+                                                 << int(Line::Run) << QByteArray("wayland") << QByteArray(":3") << QByteArray();
+    QTest::newRow("joined values") << QByteArrayList{"-style=fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1"}
+                                   << int(Line::Run) << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("help among Qt's options") << QByteArrayList{"-style", "fusion", "--help"} << int(Line::Help) << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("unknown option") << QByteArrayList{"--bogus"} << int(Line::Refuse) << QByteArray() << QByteArray()
+                                    << QByteArray("Compass: unknown option \"--bogus\" (see Compass --help)");
+    QTest::newRow("unknown before help") << QByteArrayList{"-x", "--help"} << int(Line::Refuse) << QByteArray() << QByteArray()
+                                         << QByteArray("Compass: unknown option \"-x\" (see Compass --help)");
+    QTest::newRow("a Qt option's prefix is no option") << QByteArrayList{"-plat", "xcb"} << int(Line::Refuse) << QByteArray() << QByteArray()
+                                                       << QByteArray("Compass: unknown option \"-plat\" (see Compass --help)");
+    QTest::newRow("value joined where Qt takes none") << QByteArrayList{"-platform=xcb"} << int(Line::Refuse) << QByteArray() << QByteArray()
+                                                      << QByteArray("Compass: unknown option \"-platform=xcb\" (see Compass --help)");
+    QTest::newRow("missing value") << QByteArrayList{"-display"} << int(Line::Refuse) << QByteArray() << QByteArray()
+                                   << QByteArray("Compass: option \"-display\" needs a value (see Compass --help)");
+    QTest::newRow("an argument") << QByteArrayList{"north"} << int(Line::Refuse) << QByteArray() << QByteArray()
+                                 << QByteArray("Compass: unexpected argument \"north\" (see Compass --help)");
+    QTest::newRow("a lone dash") << QByteArrayList{"-"} << int(Line::Refuse) << QByteArray() << QByteArray()
+                                 << QByteArray("Compass: unexpected argument \"-\" (see Compass --help)");
 }
 
-void TestStartup::displayNamed()
+void TestStartup::commandLine()
 {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, action);
     QFETCH(QByteArray, platform);
     QFETCH(QByteArray, display);
+    QFETCH(QByteArray, complaint);
+    std::vector<const char *> argv{"Compass"};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(argument.constData());
+    const Startup::CommandLine line = Startup::ReadCommandLine(int(argv.size()), argv.data());
+    QCOMPARE(int(line.action), action);
+    QCOMPARE(line.platform, platform);
+    QCOMPARE(line.display, display);
+    QCOMPARE(line.complaint, complaint);
+}
+
+void TestStartup::platformsToTry_data()
+{
+    QTest::addColumn<QByteArray>("option");
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<QByteArrayList>("platforms");
+
+    QTest::newRow("nothing set: X11") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArrayList{"xcb"};
+    QTest::newRow("a Wayland display, then X11") << QByteArray() << QByteArray() << QByteArray("wayland-1") << QByteArray()
+                                                  << QByteArrayList{"wayland", "xcb"};
+    QTest::newRow("an empty Wayland display is set") << QByteArray() << QByteArray() << QByteArray("") << QByteArray()
+                                                      << QByteArrayList{"wayland", "xcb"};
+    QTest::newRow("a Wayland session") << QByteArray() << QByteArray() << QByteArray() << QByteArray("wayland")
+                                        << QByteArrayList{"wayland", "xcb"};
+    QTest::newRow("an X11 session") << QByteArray() << QByteArray() << QByteArray() << QByteArray("x11") << QByteArrayList{"xcb"};
+    QTest::newRow("QT_QPA_PLATFORM, a list with options") << QByteArray() << QByteArray("wayland-egl:x;xcb:nograb")
+                                                           << QByteArray("wayland-1") << QByteArray() << QByteArrayList{"wayland-egl", "xcb"};
+    QTest::newRow("-platform over QT_QPA_PLATFORM") << QByteArray("offscreen") << QByteArray("xcb") << QByteArray() << QByteArray()
+                                                     << QByteArrayList{"offscreen"};
+}
+
+void TestStartup::platformsToTry()
+{
+    QFETCH(QByteArray, option);
+    QFETCH(QByteArray, qpa);
     QFETCH(QByteArray, wayland);
-    QFETCH(bool, named);
-    const auto set = [](const char *name, const QByteArray &value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
+    QFETCH(QByteArray, session);
+    QFETCH(QByteArrayList, platforms);
+    SetEnv("QT_QPA_PLATFORM", qpa);
+    SetEnv("WAYLAND_DISPLAY", wayland);
+    SetEnv("XDG_SESSION_TYPE", session);
+    QCOMPARE(Startup::PlatformsToTry(option), platforms);
+}
+
+// In the rows, "live" stands for the X server or the Wayland socket that
+// this test started and "free" for an X display with no server.
+void TestStartup::unreachableDisplay_data()
+{
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("displayOption");
+    QTest::addColumn<QByteArray>("line");
+
+    const QByteArray none;
+    QTest::newRow("X display opens") << none << QByteArray("live") << none << none << QByteArray();
+    QTest::newRow("X display with no server") << none << QByteArray("free") << none << none
+                                              << QByteArray("Compass: cannot open X display \"free\"");
+    QTest::newRow("-display over DISPLAY, opens") << none << QByteArray("free") << none << QByteArray("live") << QByteArray();
+    QTest::newRow("-display over DISPLAY, no server") << none << QByteArray("live") << none << QByteArray("free")
+                                                      << QByteArray("Compass: cannot open X display \"free\"");
+    QTest::newRow("no display named") << none << none << none << none
+                                      << QByteArray("Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)");
+    QTest::newRow("Wayland display opens") << QByteArray("wayland") << none << QByteArray("wayland-live") << none << QByteArray();
+    QTest::newRow("no compositor") << QByteArray("wayland") << QByteArray("live") << QByteArray("nosuch") << none
+                                   << QByteArray("Compass: cannot open Wayland display \"nosuch\"");
+    QTest::newRow("no compositor, X11 next opens") << none << QByteArray("live") << QByteArray("nosuch") << none << QByteArray();
+    QTest::newRow("neither opens") << none << QByteArray("free") << QByteArray("nosuch") << none
+                                   << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display \"free\"");
+    QTest::newRow("no compositor, no DISPLAY") << none << none << QByteArray("nosuch") << none
+                                               << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display (DISPLAY not set)");
+    QTest::newRow("offscreen needs none") << QByteArray("offscreen") << none << none << none << QByteArray();
+}
+
+void TestStartup::unreachableDisplay()
+{
+    QFETCH(QByteArray, qpa);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, displayOption);
+    QFETCH(QByteArray, line);
+    const auto fill = [this](QByteArray text) {
+        return text.replace("live", m_liveX).replace("free", m_freeX);
     };
-    set("QT_QPA_PLATFORM", platform);
-    set("DISPLAY", display);
-    set("WAYLAND_DISPLAY", wayland);
-    QCOMPARE(Startup::DisplayNamed(), named);
+    SetEnv("QT_QPA_PLATFORM", qpa);
+    SetEnv("DISPLAY", display.isNull() ? display : fill(display));
+    SetEnv("WAYLAND_DISPLAY", wayland);
+    qunsetenv("XDG_SESSION_TYPE");
+    qunsetenv("WAYLAND_SOCKET");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    Startup::CommandLine commandLine;
+    commandLine.display = displayOption.isNull() ? displayOption : fill(displayOption);
+    QCOMPARE(Startup::UnreachableDisplay(commandLine), line.isNull() ? line : fill(line));
+}
+
+// The real program: what it prints and how it ends, with no display to
+// open, so that nothing would show if it went on.
+void TestStartup::program_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    QTest::newRow("--help") << QStringList{"--help"} << QStringList{} << 0 << Startup::HelpText() << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << 0 << QByteArray("Compass " COMPASS_VERSION "\n") << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--north"} << QStringList{} << 2 << QByteArray()
+                                    << QByteArray("Compass: unknown option \"--north\" (see Compass --help)\n");
+    QTest::newRow("no display") << QStringList{} << QStringList{} << 1 << QByteArray()
+                                << QByteArray("Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)\n");
+    QTest::newRow("X display with no server") << QStringList{} << QStringList{"DISPLAY=free"} << 1 << QByteArray()
+                                              << QByteArray("Compass: cannot open X display \"free\"\n");
+    QTest::newRow("-display with no server") << QStringList{"-display", "free"} << QStringList{} << 1 << QByteArray()
+                                             << QByteArray("Compass: cannot open X display \"free\"\n");
+    QTest::newRow("Wayland display with no compositor") << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=nosuch"}
+                                                        << 1 << QByteArray() << QByteArray("Compass: cannot open Wayland display \"nosuch\"\n");
+    QTest::newRow("Wayland, then X11, neither there") << QStringList{} << QStringList{"WAYLAND_DISPLAY=nosuch", "DISPLAY=free"} << 1
+                                                      << QByteArray() << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display \"free\"\n");
+}
+
+void TestStartup::program()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const auto fill = [this](QString text) {
+        return text.replace("free", QString::fromLatin1(m_freeX));
+    };
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+    for (const QString &setting : environment)
+        env.insert(setting.section('=', 0, 0), fill(setting.section('=', 1)));
+    for (QString &argument : arguments)
+        argument = fill(argument);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(COMPASS_BINARY, arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.readAllStandardError(), QByteArray(fill(QString::fromLatin1(err)).toLatin1()));
+    QCOMPARE(program.readAllStandardOutput(), out);
+    QCOMPARE(program.exitCode(), status);
 }
 
 int main(int argc, char *argv[])

@@ -9,8 +9,8 @@ the heading is typed and the compass type changed, and the footer link
 followed through its press action.
 
 Needs Debian's python3 with the AT-SPI bindings (python3-gi,
-gir1.2-atspi-2.0). Each run starts and stops its own X server and D-Bus
-session bus."""
+gir1.2-atspi-2.0) and python3-xlib. Each run starts and stops its own X
+server, on a display number no other server holds, and D-Bus session bus."""
 
 import argparse
 import os
@@ -18,7 +18,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_e2e import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
+from xsession import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
 
 CAPTION = "Heading angle in degrees"
 DESCRIPTION = "accessible-description"
@@ -109,24 +109,13 @@ def find(reader, app, role, name):
 
 
 def run(args, workdir):
-    session = Session(args.display, 120, "1280x1024", workdir)
-    try:
+    with Session(workdir, dpi=120, screen="1280x1024") as session:
         Bus(session)
         reader = Reader()
-
-        bindir = os.path.join(workdir, "bin")
-        os.makedirs(bindir)
-        record = os.path.join(workdir, "opened.txt")
-        opener = os.path.join(bindir, "xdg-open")
-        with open(opener, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{record}"\n')
-        os.chmod(opener, 0o755)
-        env = dict(session.env, PATH=bindir + os.pathsep + session.env.get("PATH", "/usr/bin:/bin"))
-        program = session.start([args.binary], "compass", env=env)
+        program = session.start_program(args.binary)
 
         app = reader.wait("the program on the accessibility bus", lambda: reader.application("Compass"))
-        wid = wait_for("the window", lambda: session.output(
-            ["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"]).split()[:1])[0]
+        wid = session.find_window()
         reader.wait("the window in the tree", lambda: app.get_child_count() > 0)
 
         # What a screen reader finds, control by control.
@@ -176,20 +165,17 @@ def run(args, workdir):
         actions = [footer.get_action_name(i) for i in range(footer.get_n_actions())]
         check(actions == ["Press"], f"the footer's actions are {actions}")
         footer.do_action(0)
-        lines = wait_for("the home page opened", lambda: os.path.exists(record) and open(record).read().splitlines())
+        lines = wait_for("the home page opened", session.opened)
         check(lines == [args.home_page], f"the opener got {lines}")
         check(program.poll() is None, "the program ended")
 
         # Closing the window ends the program cleanly with the bus in use.
         close_window(session, wid, program)
-    finally:
-        session.stop()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--display", type=int, required=True)
     parser.add_argument("--home-page", required=True)
     args = parser.parse_args()
 

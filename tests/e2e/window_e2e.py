@@ -5,155 +5,20 @@
 manager (openbox) and checks what a person would see and do: the window's
 size and place, the compass where the layout puts it, the size holding
 against a frame drag and a maximise, and the footer link handing the home
-page to the desktop's opener. Standard library only.
+page to the desktop's opener.
 
-Each run starts and stops its own server on the display it is given."""
+Each run starts and stops its own server, on a display number no other
+server holds (xsession)."""
 
 import argparse
 import math
 import os
-import shlex
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 
-TITLE = "Compass Drawing Demo"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, probe, timeout=10.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise Failure(f"timed out waiting for {what}")
-
-
-def run_in_scratch(prefix, run):
-    """Runs run(workdir) in a new scratch folder and removes it afterwards.
-    Prints PASS and returns 0, or prints the failure with the tail of every
-    log the run left and returns 1."""
-    workdir = tempfile.mkdtemp(prefix=prefix)
-    try:
-        run(workdir)
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        for name in sorted(os.listdir(workdir)):
-            if name.endswith(".log"):
-                print(f"--- {name}", file=sys.stderr)
-                print(open(os.path.join(workdir, name)).read()[-2000:], file=sys.stderr)
-        return 1
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("PASS")
-    return 0
-
-
-def close_window(session, wid, program):
-    """Closes the window with Alt+F4, openbox's close, and checks that the
-    program ends with status 0. A busy machine may drop the first key press,
-    so it is tried again."""
-    for attempt in range(3):
-        session.xdotool("windowactivate", "--sync", wid)
-        session.xdotool("key", "alt+F4")
-        try:
-            program.wait(timeout=5)
-            break
-        except subprocess.TimeoutExpired:
-            pass
-    check(program.poll() is not None, "the program did not end when its window was closed")
-    check(program.returncode == 0, f"exit status {program.returncode} after closing")
-
-
-class Session:
-    """An X server with a window manager, and the processes started in it."""
-
-    def __init__(self, display, dpi, screen, workdir):
-        self.display = f":{display}"
-        self.workdir = workdir
-        self.processes = []
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING",
-                                 "QT_SCALE_FACTOR", "QT_FONT_DPI", "XDG_SESSION_TYPE")}
-        self.env["DISPLAY"] = self.display
-        runtime = os.path.join(workdir, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.env["XDG_RUNTIME_DIR"] = runtime
-        self.env["HOME"] = workdir
-        self._clear_stale_lock(display)
-        self.start(["Xvfb", self.display, "-screen", "0", f"{screen}x24", "-noreset", "-nolisten", "tcp"], "xvfb")
-        wait_for("the X server", lambda: self.quiet(["xdpyinfo"]) == 0)
-        subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env, check=True)
-        # openbox announces itself on the root window early in its start-up;
-        # a window mapped before its event loop runs may never be managed,
-        # and stays unmapped. Its start-up command runs once it manages
-        # windows.
-        ready = os.path.join(workdir, "wm-ready")
-        self.start(["openbox", "--sm-disable", "--startup", f"touch {shlex.quote(ready)}"], "openbox")
-        wait_for("the window manager", lambda: os.path.exists(ready))
-
-    @staticmethod
-    def _clear_stale_lock(display):
-        """Removes the lock of a server that died; waits a little for one
-        that is still shutting down, and refuses a display in use."""
-        lock = f"/tmp/.X{display}-lock"
-        end = time.monotonic() + 10
-        while True:
-            try:
-                with open(lock) as f:
-                    pid = int(f.read().strip())
-            except (OSError, ValueError):
-                return
-            try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
-                os.remove(lock)
-                return
-            except PermissionError:
-                pass
-            if time.monotonic() > end:
-                raise Failure(f"display :{display} is in use by process {pid}")
-            time.sleep(0.1)
-
-    def start(self, command, name, env=None):
-        log = open(os.path.join(self.workdir, f"{name}.log"), "w")
-        process = subprocess.Popen(command, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL)
-        self.processes.append(process)
-        return process
-
-    def quiet(self, command):
-        return subprocess.run(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-
-    def output(self, command):
-        return subprocess.run(command, env=self.env, capture_output=True, text=True).stdout
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, capture_output=True)
-
-    def stop(self):
-        # Newest first: the program, then the window manager, then the server.
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+from xsession import Failure, Session, check, close_window, run_in_scratch, wait_for
 
 
 class Window:
@@ -250,28 +115,17 @@ def check_compass(image, origin, side, label):
 
 
 def run_window(args, workdir):
-    session = Session(args.display, args.dpi, args.screen, workdir)
-    try:
-        bindir = os.path.join(workdir, "bin")
-        os.makedirs(bindir)
-        record = os.path.join(workdir, "opened.txt")
-        opener = os.path.join(bindir, "xdg-open")
-        with open(opener, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{record}"\n')
-        os.chmod(opener, 0o755)
-        env = dict(session.env, PATH=bindir + os.pathsep + session.env.get("PATH", "/usr/bin:/bin"))
+    with Session(workdir, dpi=args.dpi, screen=args.screen) as session:
         binary = args.binary
         if args.run_as:
             binary = os.path.join(workdir, args.run_as)
             shutil.copy(args.binary, binary)
-        program = session.start([binary], "compass", env=env)
+        program = session.start_program(binary)
 
-        wid = wait_for("the window", lambda: session.output(
-            ["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"]).split()[:1])[0]
+        wid = session.find_window()
         window = Window(session, wid)
         client = (args.width, args.height)
         wait_for("the window's frame", lambda: "=" in session.output(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"]))
-        time.sleep(0.5)  # the first paints
         x, y, w, h = window.geometry()
         check((w, h) == client, f"client area {w} x {h}, expected {client[0]} x {client[1]}")
 
@@ -287,8 +141,6 @@ def run_window(args, workdir):
         sw, sh = map(int, args.screen.split("x"))
         expected = (max((sw - outer[0]) // 2, 0), max((sh - outer[1]) // 2, 0))
 
-        # The program learns the frame's size a moment after the window
-        # manager has framed it, and centres the window again then.
         def frame_position():
             fx, fy = window.geometry()[:2]
             return (fx - left, fy - top)
@@ -299,9 +151,21 @@ def run_window(args, workdir):
         x, y, w, h = window.geometry()
 
         if args.compass:
-            image = screenshot(session, os.path.join(workdir, "shot.ppm"))
+            # The first paints may still be under way.
             cx, cy = args.compass
-            check_compass(image, (x + cx, y + cy), args.side, "first paint")
+            shot = os.path.join(workdir, "shot.ppm")
+
+            def painted():
+                try:
+                    check_compass(screenshot(session, shot), (x + cx, y + cy), args.side, "first paint")
+                except Failure as failure:
+                    painted.last = failure
+                    return False
+                return True
+            try:
+                wait_for("the compass painted", painted, timeout=5)
+            except Failure:
+                raise painted.last
         if args.save:
             subprocess.run(["import", "-window", "root", "-crop", f"{outer[0]}x{outer[1]}+{x - left}+{y - top}",
                             "+repage", args.save], env=session.env, check=True)
@@ -310,45 +174,41 @@ def run_window(args, workdir):
             # Drag the frame's bottom-right corner outwards, then the window
             # with Alt and the right button, openbox's resize drag.
             for keys, button, start in ((), 1, (x + w, y + h)), (("alt",), 3, (x + w - 20, y + h - 20)):
-                session.xdotool("mousemove", *start)
+                session.move_pointer(*start)
                 for key in keys:
                     session.xdotool("keydown", key)
                 session.xdotool("mousedown", button)
                 for step in range(1, 6):
-                    session.xdotool("mousemove", start[0] + 25 * step, start[1] + 20 * step)
-                    time.sleep(0.05)
+                    session.move_pointer(start[0] + 25 * step, start[1] + 20 * step)
                 session.xdotool("mouseup", button)
                 for key in keys:
                     session.xdotool("keyup", key)
-                time.sleep(0.3)
+                session.settle()
                 check(window.geometry()[2:] == client,
                       f"dragging with button {button} resized the window to {window.geometry()[2:]}")
             # Ask for another size from outside, then maximise by a double
             # click on the title bar.
             session.xdotool("windowsize", wid, w + 200, h + 100)
-            time.sleep(0.3)
+            session.settle()
             check(window.geometry()[2:] == client, f"a resize request gave {window.geometry()[2:]}")
-            session.xdotool("mousemove", x + w // 2, y - top // 2)
+            session.move_pointer(x + w // 2, y - top // 2)
             session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
-            time.sleep(0.5)
+            session.settle()
             check(window.geometry()[2:] == client, f"maximising resized the window to {window.geometry()[2:]}")
 
             x, y, w, h = window.geometry()
             footer = (x + w // 2, y + h - args.footer // 2)
             for clicks in (1, 2):
-                session.xdotool("mousemove", *footer)
+                session.move_pointer(*footer)
                 session.xdotool("click", 1)
-                lines = wait_for(f"{clicks} opened", lambda: (
-                    os.path.exists(record) and len(open(record).read().splitlines()) >= clicks
-                    and open(record).read().splitlines()))
-                time.sleep(0.3)  # a second open for one click would come now
-                lines = open(record).read().splitlines()
+                # The click's release reaches the program right behind its
+                # press, and a second opener for it would be started by then.
+                wait_for(f"{clicks} opened", lambda: len(session.opened()) >= clicks)
+                lines = session.opened()
                 check(lines == [args.home_page] * clicks, f"after {clicks} clicks the opener got {lines}")
             check(program.poll() is None, "the program ended")
 
         close_window(session, wid, program)
-    finally:
-        session.stop()
 
 
 def run_no_display(args, workdir):
@@ -365,7 +225,6 @@ def run_no_display(args, workdir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--display", type=int)
     parser.add_argument("--dpi", type=int, default=120)
     parser.add_argument("--screen", default="1280x1024")
     parser.add_argument("--client", help="expected client size, WxH")

@@ -9,16 +9,17 @@ clipboard, and checks on screenshots that the compass follows: the pointer
 turned to the heading in rotate-pointer mode, the dial turned in rotate-dial
 mode.
 
-usage: e2e_heading.py COMPASS_BINARY FIRST_DISPLAY LAST_DISPLAY
+usage: e2e_heading.py COMPASS_BINARY
 """
 
-import cmath
 import math
 import os
-import shutil
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from xsession import Failure, Session, run_in_scratch  # noqa: E402
 
 # Where the window's stored layout puts the controls, in client pixels at 120
 # pixels per inch.
@@ -51,75 +52,21 @@ def poll(probe, done, timeout=WAIT):
         time.sleep(0.05)
 
 
-class Desktop:
-    """A private X server with a window manager, at 120 pixels per inch."""
-
-    def __init__(self, first, last):
-        self.procs = []
-        for number in range(first, last + 1):
-            if os.path.exists(f"/tmp/.X{number}-lock"):
-                continue
-            display = f":{number}"
-            xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.env = dict(os.environ, DISPLAY=display)
-            self.env.pop("WAYLAND_DISPLAY", None)
-            self.env.pop("QT_QPA_PLATFORM", None)
-            up = poll(lambda: xvfb.poll() is None and self.quiet(["xdpyinfo"]) == 0,
-                      lambda ok: ok or xvfb.poll() is not None)
-            if up:
-                self.procs.append(xvfb)
-                break
-            xvfb.kill()
-            xvfb.wait()
-        else:
-            sys.exit(f"no free display in :{first} to :{last}")
-        subprocess.run(["xrdb", "-merge"], input=b"Xft.dpi: 120\n", env=self.env, check=True)
-        if shutil.which("openbox"):
-            wm = self.start(["openbox"])
-            # Ready once it names itself on the root window.
-            poll(lambda: self.output(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
-                 lambda out: b"window id" in out or wm.poll() is not None)
-
-    def quiet(self, args):
-        return subprocess.run(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-
-    def start(self, args, stderr=subprocess.DEVNULL, **kwargs):
-        proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=stderr, **kwargs)
-        self.procs.append(proc)
-        return proc
-
-    def output(self, args, **kwargs):
-        return subprocess.run(args, env=self.env, capture_output=True, timeout=WAIT, **kwargs).stdout
-
-    def close(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-
-
 class Window:
-    def __init__(self, desktop, binary):
-        self.desktop = desktop
-        # The program's own messages (a sanitizer's among them) go to the test's output.
-        self.app = desktop.start([binary], stderr=None)
-        found = poll(lambda: desktop.output(["xdotool", "search", "--name", "^Compass Drawing Demo$"]).split(),
-                     lambda ids: ids or self.app.poll() is not None)
-        if not found:
-            sys.exit("the window did not show")
-        self.id = found[0].decode()
+    def __init__(self, session, binary):
+        self.session = session
+        self.app = session.start_program(binary)
+        self.id = session.find_window()
         self.xdo("windowactivate", "--sync", self.id)
         self.xdo("windowfocus", "--sync", self.id)
 
     def xdo(self, *args):
         if self.app.poll() is not None:
-            sys.exit(f"the program ended early, exit code {self.app.returncode}")
-        subprocess.run(["xdotool", *args], env=self.desktop.env, check=True, timeout=WAIT)
+            raise Failure(f"the program ended early, exit code {self.app.returncode}")
+        self.session.xdotool(*args)
+
+    def output(self, args):
+        return subprocess.run(args, env=self.session.env, capture_output=True, timeout=WAIT).stdout
 
     def click(self, at):
         self.xdo("mousemove", "--window", self.id, str(at[0]), str(at[1]), "click", "1")
@@ -131,31 +78,32 @@ class Window:
         self.xdo("type", "--delay", "40", text)
 
     def size(self):
-        info = self.desktop.output(["xwininfo", "-id", self.id]).decode()
+        info = self.output(["xwininfo", "-id", self.id]).decode()
         values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
         return int(values["Width"]), int(values["Height"])
 
     def field_text(self):
         """The field's whole text, as select-all and copy hand it to the clipboard."""
         self.key("ctrl+a", "ctrl+c")
-        return self.desktop.output(["xclip", "-o", "-selection", "clipboard"]).decode()
+        return self.output(["xclip", "-o", "-selection", "clipboard"]).decode()
 
     def wait_for_text(self, expected):
         return poll(self.field_text, lambda text: text == expected)
 
     def paste(self, text):
         # xclip serves the clipboard from the foreground until the window takes it back.
-        server = self.desktop.start(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE)
+        server = self.session.start(["xclip", "-quiet", "-selection", "clipboard", "-i"], "xclip",
+                                    stdin=subprocess.PIPE)
         server.stdin.write(text.encode())
         server.stdin.close()
-        poll(lambda: self.desktop.output(["xclip", "-o", "-selection", "clipboard"]).decode(), lambda t: t == text)
+        poll(lambda: self.output(["xclip", "-o", "-selection", "clipboard"]).decode(), lambda t: t == text)
         self.key("ctrl+a", "ctrl+v")
 
     def compass(self):
         """The pointer's angle and the dial's labels, read off a screenshot:
         (clockwise degrees from up or None, light pixels of the label band per degree)."""
         left, top, side = COMPASS
-        width, height, pixels = ReadPpm(self.desktop.output(
+        width, height, pixels = ReadPpm(self.output(
             ["import", "-window", self.id, "-crop", f"{side}x{side}+{left}+{top}", "-depth", "8", "ppm:-"]))
         profile = [0] * 360
         if (width, height) != (side, side):
@@ -216,11 +164,9 @@ def Apart(a, b, period=360.0):
     return (a - b + period / 2) % period - period / 2
 
 
-def main():
-    binary, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    desktop = Desktop(first, last)
-    try:
-        window = Window(desktop, binary)
+def run(binary, workdir):
+    with Session(workdir, dpi=120, screen="1280x1024") as session:
+        window = Window(session, binary)
         check(window.size() == CLIENT, f"client area {window.size()} as stored, {CLIENT}")
         window.click(FIELD_TEXT)
         check(window.wait_for_text("45") == "45", "the field starts at 45")
@@ -308,11 +254,14 @@ def main():
         window.key("alt+F4")
         code = poll(window.app.poll, lambda c: c is not None)
         check(code == 0, f"closing the window ends the program with exit code 0 ({code})")
-    finally:
-        desktop.close()
+    if failures:
+        raise Failure(f"{len(failures)} checks failed: {'; '.join(failures)}")
 
-    print(f"{0 if failures else 1} passed, {len(failures)} failed")
-    return 1 if failures else 0
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    return run_in_scratch("compass-heading-", lambda workdir: run(sys.argv[1], workdir))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,283 @@
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+"""One X session for the end-to-end scripts: a real X server (Xvfb) on a
+display number that no other server holds, a window manager that is ready to
+manage windows, and the program started in it with a fake desktop opener.
+
+    from xsession import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for
+
+    def run(workdir):
+        with Session(workdir, dpi=120, screen="1280x1024", wm="openbox") as session:
+            program = session.start_program(binary)   # logs to workdir/compass.log
+            wid = session.find_window()                # the visible main window
+            ...                                         # session.xdotool(...), session.output([...])
+            session.opened()                            # the lines the fake xdg-open was given
+            close_window(session, wid, program)        # the window manager's close; exit status 0
+    sys.exit(run_in_scratch("compass-e2e-", run))
+
+`Session.env` is the environment of everything started in the session: its
+own DISPLAY, HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR inside the scratch
+folder, and no Wayland or Qt scaling variables from outside. `wm` names one
+of `WINDOW_MANAGERS` or is None for a bare server. `move_pointer(x, y)` returns once the
+pointer is there. `settle()` returns once
+the window manager has handled every request and input event sent before it:
+the fence for a check that the window manager did not do something.
+
+Needs python3-xlib (Debian's python3)."""
+
+import os
+import select
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, Xatom, display as xdisplay, error as xerror, protocol
+
+TITLE = "Compass Drawing Demo"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout=10.0):
+    """Calls probe until it returns something true, and returns that."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise Failure(f"timed out waiting for {what}")
+
+
+def run_in_scratch(prefix, run):
+    """Runs run(workdir) in a new scratch folder and removes it afterwards.
+    Prints PASS and returns 0, or prints the failure with the tail of every
+    log the run left and returns 1."""
+    workdir = tempfile.mkdtemp(prefix=prefix)
+    try:
+        run(workdir)
+    except (Failure, subprocess.SubprocessError, xerror.XError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        for name in sorted(os.listdir(workdir)):
+            if name.endswith(".log"):
+                print(f"--- {name}", file=sys.stderr)
+                print(open(os.path.join(workdir, name), errors="replace").read()[-2000:], file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("PASS")
+    return 0
+
+
+# How each window manager is started, with `{ready}` a file that it is to
+# create once it manages windows. openbox announces itself on the root window
+# early in its start-up, and a window mapped before its event loop runs may
+# never be managed; its start-up command runs once it manages windows.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable", "--startup", "touch {ready}"],
+}
+
+
+class Session:
+    """An X server with a window manager, and the processes started in it."""
+
+    def __init__(self, workdir, dpi=120, screen="1280x1024", wm="openbox"):
+        self.workdir = workdir
+        self.processes = []
+        self._x = None
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING",
+                                 "QT_SCALE_FACTOR", "QT_FONT_DPI", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS")}
+        runtime = os.path.join(workdir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+        try:
+            self.display = self._start_server(screen)
+            self.env["DISPLAY"] = self.display
+            subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env, check=True)
+            self._make_opener()
+            self.wm = wm
+            if wm is not None:
+                ready = os.path.join(workdir, "wm-ready")
+                command = [part.format(ready=shlex.quote(ready)) for part in WINDOW_MANAGERS[wm]]
+                manager = self.start(command, wm)
+                wait_for(f"{wm} to manage windows", lambda: os.path.exists(ready) or manager.poll() is not None)
+                check(manager.poll() is None, f"{wm} ended with status {manager.returncode}")
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_server(self, screen):
+        """Starts Xvfb, which takes the lowest display number that no other
+        server holds and writes it to the pipe once it accepts clients."""
+        reader, writer = os.pipe()
+        try:
+            server = self.start(["Xvfb", "-displayfd", str(writer), "-noreset", "-nolisten", "tcp",
+                                 "-screen", "0", f"{screen}x24"], "xvfb", pass_fds=(writer,))
+        finally:
+            os.close(writer)
+        number = b""
+        end = time.monotonic() + 30
+        with os.fdopen(reader, "rb", buffering=0) as pipe:
+            while not number.endswith(b"\n"):
+                check(time.monotonic() < end, "Xvfb gave no display number")
+                if select.select([pipe], [], [], 0.1)[0]:
+                    chunk = pipe.read(16)
+                    if not chunk:
+                        raise Failure(f"Xvfb ended with status {server.wait()} before taking a display")
+                    number += chunk
+        return ":" + number.decode().strip()
+
+    def _make_opener(self):
+        """A fake xdg-open first on the session's PATH that records what it
+        is given, one line a call."""
+        bindir = os.path.join(self.workdir, "bin")
+        os.makedirs(bindir)
+        self._record = os.path.join(self.workdir, "opened.txt")
+        self._opener = os.path.join(bindir, "xdg-open")
+        with open(self._opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> {shlex.quote(self._record)}\n')
+        os.chmod(self._opener, 0o755)
+        self.env["PATH"] = bindir + os.pathsep + self.env.get("PATH", "/usr/bin:/bin")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self, command, name, env=None, **popen_args):
+        """Starts command with its output in workdir/NAME.log."""
+        popen_args.setdefault("stdin", subprocess.DEVNULL)
+        with open(os.path.join(self.workdir, f"{name}.log"), "w") as log:
+            process = subprocess.Popen(command, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
+                                       **popen_args)
+        self.processes.append(process)
+        return process
+
+    def start_program(self, binary, *args, env=None):
+        return self.start([binary, *args], "compass", env=env)
+
+    def quiet(self, command):
+        return subprocess.run(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+    def output(self, command):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30).stdout
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, capture_output=True, timeout=30)
+
+    def move_pointer(self, x, y):
+        """Moves the pointer and returns once the server has it there, or
+        at the screen's edge where the place is beyond it."""
+        self.xdotool("mousemove", x, y)
+        screen = self.x.screen()
+        root = screen.root
+        x, y = min(max(x, 0), screen.width_in_pixels - 1), min(max(y, 0), screen.height_in_pixels - 1)
+        wait_for(f"the pointer at {x}, {y}", lambda: (lambda p: (p.root_x, p.root_y))(root.query_pointer()) == (x, y))
+
+    def find_window(self, title=TITLE, timeout=10.0):
+        """The id of the first visible window of that title, as xdotool writes it."""
+        return wait_for(f"the window {title!r}", lambda: self.output(
+            ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]).split()[:1], timeout)[0]
+
+    def opened(self):
+        """The lines the fake xdg-open was given, once every opener started
+        so far has ended."""
+        wait_for("the opener to end", lambda: not self._opener_running())
+        try:
+            with open(self._record) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def _opener_running(self):
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    if self._opener.encode() in f.read().split(b"\0"):
+                        return True
+            except OSError:
+                pass
+        return False
+
+    @property
+    def x(self):
+        """A connection of the test's own to the session's server."""
+        if self._x is None:
+            self._x = xdisplay.Display(self.display)
+        return self._x
+
+    def atom(self, name):
+        return self.x.intern_atom(name)
+
+    def settle(self, timeout=10.0):
+        """Returns once the window manager has handled everything sent to it
+        before: it handles its events in order, and answers a request for
+        the frame of a window of the test's own by setting a property."""
+        if self.wm is None:
+            self.x.sync()
+            return
+        root = self.x.screen().root
+        probe = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, event_mask=X.PropertyChangeMask)
+        extents = self.atom("_NET_FRAME_EXTENTS")
+        try:
+            root.send_event(protocol.event.ClientMessage(
+                window=probe, client_type=self.atom("_NET_REQUEST_FRAME_EXTENTS"), data=(32, [0] * 5)),
+                event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            self.x.flush()
+            wait_for(f"{self.wm} to answer a frame request",
+                     lambda: probe.get_full_property(extents, Xatom.CARDINAL) is not None, timeout)
+        finally:
+            probe.destroy()
+            self.x.flush()
+
+    def stop(self):
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+        # Newest first: the program, then the window manager, then the server.
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.processes = []
+
+
+def close_window(session, wid, program):
+    """Closes the window as the window manager's close does, with Alt+F4,
+    or with WM_DELETE_WINDOW where there is no window manager, and checks
+    that the program ends with status 0. A busy machine may drop a key
+    press, so it is tried again."""
+    for attempt in range(3):
+        if session.wm is None:
+            window = session.x.create_resource_object("window", int(wid, 0))
+            window.send_event(protocol.event.ClientMessage(
+                window=window, client_type=session.atom("WM_PROTOCOLS"),
+                data=(32, [session.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])), event_mask=X.NoEventMask)
+            session.x.flush()
+        else:
+            session.xdotool("windowactivate", "--sync", wid)
+            session.xdotool("key", "alt+F4")
+        try:
+            program.wait(timeout=5)
+            break
+        except subprocess.TimeoutExpired:
+            pass
+    check(program.poll() is not None, "the program did not end when its window was closed")
+    check(program.returncode == 0, f"exit status {program.returncode} after closing")

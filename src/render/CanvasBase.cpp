@@ -4,18 +4,32 @@
 #include "CanvasBase.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 namespace render {
 
+namespace {
+
+// a * b / c rounded to the nearest integer, halves away from zero, for any
+// 32-bit a and b and c other than 0: the magnitudes stay below 2^63.
+long long WideMulDiv(int a, int b, int c)
+{
+    const long long p = static_cast<long long>(a) * b;
+    const long long d = std::llabs(static_cast<long long>(c));
+    const long long q = (std::llabs(p) + d / 2) / d;
+    return ((p < 0) != (c < 0)) ? -q : q;
+}
+
+} // namespace
+
 int MulDiv(int a, int b, int c)
 {
     if (c == 0)
         return -1;
-    const long long p = static_cast<long long>(a) * b;
-    const long long q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
-    return static_cast<int>(((p < 0) != (c < 0)) ? -q : q);
+    const long long q = WideMulDiv(a, b, c);
+    return q < INT_MIN || q > INT_MAX ? -1 : static_cast<int>(q);
 }
 
 CanvasBase::CanvasBase(int pixelsPerInch) : m_pixelsPerInch(pixelsPerInch) {}
@@ -34,7 +48,8 @@ void CanvasBase::SetFontName(std::string_view name)
 
 void CanvasBase::SetFontSize(int points)
 {
-    m_font.Height = -MulDiv(points, m_pixelsPerInch, 72);
+    // Sizes past what a font can be give the largest font of their sign.
+    m_font.Height = ClampFontPixels(-WideMulDiv(points, m_pixelsPerInch, 72));
     m_fontObject.reset();
 }
 
@@ -52,7 +67,7 @@ void CanvasBase::SetFontHandle(std::unique_ptr<Font> font)
     // The canvas font takes the handed font's attributes and keeps its colour.
     const LOGFONT &r = font->Record();
     m_font.Name.assign(r.lfFaceName, strnlen(r.lfFaceName, sizeof r.lfFaceName));
-    m_font.Height = r.lfHeight;
+    m_font.Height = ClampFontPixels(r.lfHeight);
     m_font.Bold = r.lfWeight >= FW_BOLD;
     m_font.Italic = r.lfItalic != 0;
     m_font.Underline = r.lfUnderline != 0;
@@ -70,8 +85,14 @@ int CanvasBase::GetObject(const Font &font, int size, LOGFONT *out)
 
 std::unique_ptr<Font> CanvasBase::CreateFontIndirect(const LOGFONT &record)
 {
+    // A font is made from a record within what a font can be: its face name
+    // ended, sizes and weight in their ranges. The turn is kept as given,
+    // since the surfaces take it modulo 3600.
     LOGFONT r = record;
     r.lfFaceName[sizeof r.lfFaceName - 1] = '\0';
+    r.lfHeight = ClampFontPixels(r.lfHeight);
+    r.lfWidth = ClampFontPixels(r.lfWidth);
+    r.lfWeight = std::clamp<std::int32_t>(r.lfWeight, 0, FW_MAX);
     return MakeFont(r);
 }
 

@@ -20,7 +20,8 @@ struct FontAttributes {
     TColor Color = clBlack;
 };
 
-// a * b / c rounded to the nearest integer, halves away from zero.
+// a * b / c rounded to the nearest integer, halves away from zero; -1 if c
+// is 0 or the result needs more than 32 bits.
 int MulDiv(int a, int b, int c);
 
 // The state every canvas keeps: pen, brush, font and drawing position, and
@@ -53,6 +54,8 @@ public:
     void SetFontHandle(std::unique_ptr<Font> font) override;
 
     int GetObject(const Font &font, int size, LOGFONT *out) override;
+    // Heights, widths and weights beyond what a font can be are clamped
+    // into range in the font's record.
     std::unique_ptr<Font> CreateFontIndirect(const LOGFONT &record) override;
 
     void MoveTo(int x, int y) override { m_penPos = {x, y}; }
@@ -63,7 +66,8 @@ protected:
     // The drawing a surface supplies. DrawText gets the canvas font's object.
     virtual void DrawLine(TPoint from, TPoint to) = 0;
     virtual void DrawText(int x, int y, std::string_view text, const Font &font) = 0;
-    // Makes the surface's own kind of font object for a record.
+    // Makes the surface's own kind of font object for a record that
+    // CreateFontIndirect has brought into range.
     virtual std::unique_ptr<Font> MakeFont(const LOGFONT &record);
 
 private:

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +36,21 @@ static_assert(offsetof(LOGFONT, lfFaceName) == 28);
 
 inline constexpr std::int32_t FW_NORMAL = 400;
 inline constexpr std::int32_t FW_BOLD = 700;
+inline constexpr std::int32_t FW_MAX = 1000;
+
+// The largest character height, cell height and character width, in pixels,
+// that a font is made with. Qt's font engine gives wrong metrics for
+// characters from about 18,000 pixels up and none from 65,536; this keeps
+// clear of both for any face, and a turned label's scratch image within a
+// few hundred megabytes.
+inline constexpr std::int32_t MaxFontPixels = 4096;
+
+// A height or width of a record brought within MaxFontPixels either side of
+// 0, keeping its sign and 0 (the default).
+constexpr std::int32_t ClampFontPixels(long long pixels)
+{
+    return static_cast<std::int32_t>(std::clamp<long long>(pixels, -MaxFontPixels, MaxFontPixels));
+}
 inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 
 } // namespace render

@@ -32,7 +32,7 @@ QFont FontFor(const render::LOGFONT &r)
         const QFontMetricsF m(font);
         const qreal cell = m.ascent() + m.descent();
         if (cell > 0)
-            font.setPixelSize(std::max(1, qRound(r.lfHeight * r.lfHeight / cell)));
+            font.setPixelSize(std::max(1, qRound(qreal(r.lfHeight) * r.lfHeight / cell)));
     }
     font.setWeight(static_cast<QFont::Weight>(r.lfWeight == 0 ? QFont::Normal : std::clamp(r.lfWeight, 1, 1000)));
     font.setItalic(r.lfItalic != 0);
@@ -110,9 +110,9 @@ void QtCanvas::End()
 void QtCanvas::SetFontHandle(std::unique_ptr<render::Font> font)
 {
     // Every font object the canvas holds is a QtFont; one made elsewhere is
-    // rebuilt from its record.
+    // made again from its record, brought into range.
     if (font && !dynamic_cast<const QtFont *>(font.get()))
-        font = MakeFont(font->Record());
+        font = CreateFontIndirect(font->Record());
     CanvasBase::SetFontHandle(std::move(font));
 }
 

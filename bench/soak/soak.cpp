@@ -6,7 +6,6 @@
 // the label fonts alive as it goes. Memory that keeps growing, or more than
 // one font alive after a pass, shows something kept that should have gone.
 //   compass-soak [passes]     (default 100000)
-#include "CompassPaint.h"
 #include "ImageBox.h"
 
 #include <QGuiApplication>
@@ -14,29 +13,13 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace {
-
-// A heading that moves on by 7 degrees with every pass, across the field's
-// whole range, and a compass type that goes round dial, pointer and none.
-class Inputs : public render::CompassInputs {
-public:
-    std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_type; }
-    void Next()
-    {
-        m_heading = m_heading >= 3593 ? -3600 : m_heading + 7;
-        m_type = m_type == 1 ? -1 : m_type + 1;
-    }
-
-private:
-    std::int32_t m_heading = -3600;
-    int m_type = 0;
-};
 
 // A "VmRSS:" or "VmHWM:" line of /proc/self/status, in kB.
 long StatusKb(const std::string &key)
@@ -74,15 +57,20 @@ int main(int argc, char **argv)
 
     // The window's box: 433 x 457 until the first pass squares it.
     ImageBox box(433, 457);
-    Inputs inputs;
-    box.Paint(inputs); // the first pass loads the fonts and sizes the image
+    // A heading that moves on by 7 degrees with every pass, across the
+    // field's whole range, and a compass type that goes round dial, pointer
+    // and none.
+    std::int32_t heading = -3600;
+    int type = 0;
+    box.Paint(heading, type); // the first pass loads the fonts and sizes the image
     Report("start", 1);
 
     const auto began = std::chrono::steady_clock::now();
     const long step = total >= 10 ? total / 10 : 1;
     for (long i = 1; i <= total; ++i) {
-        inputs.Next();
-        box.Paint(inputs);
+        heading = heading >= 3593 ? -3600 : heading + 7;
+        type = type == 1 ? -1 : type + 1;
+        box.Paint(heading, type);
         if (i % step == 0 && i != total)
             Report("", i);
     }

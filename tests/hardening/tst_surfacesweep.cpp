@@ -4,27 +4,11 @@
 // The paint pass on the Qt surface, over an image, for sides from nothing up
 // and headings out to the 32-bit limits: built under the sanitizers, every
 // conversion and every pixel write of the surface is checked on the way.
-#include "CompassPaint.h"
 #include "ImageBox.h"
 
 #include <QTest>
 
 #include <limits>
-
-namespace {
-
-class Inputs : public render::CompassInputs {
-public:
-    Inputs(std::int32_t heading, int type) : m_heading(heading), m_type(type) {}
-    std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_type; }
-
-private:
-    std::int32_t m_heading;
-    int m_type;
-};
-
-} // namespace
 
 class TestSurfaceSweep : public QObject {
     Q_OBJECT
@@ -66,8 +50,7 @@ void TestSurfaceSweep::sweep()
                                          QByteArray::number(heading) + " type " +
                                          QByteArray::number(type);
                 ImageBox box(size.width(), size.height());
-                Inputs inputs(heading, type);
-                box.Paint(inputs);
+                box.Paint(heading, type);
                 const int side = std::min(size.width(), size.height());
                 QVERIFY2(box.Width() == side && box.Height() == side, where);
                 QVERIFY2(box.Image().size() == QSize(side, side), where);

@@ -1,7 +1,6 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
-#include "CompassPaint.h"
 #include "ImageBox.h"
 #include "QtCanvas.h"
 
@@ -24,23 +23,11 @@ constexpr QRgb White = 0xFFFFFFFF;
 constexpr QRgb Red = 0xFFFF0000;
 constexpr QRgb Blue = 0xFF0000FF;
 
-class FixedInputs : public render::CompassInputs {
-public:
-    FixedInputs(int heading, int type) : m_heading(heading), m_type(type) {}
-    std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_type; }
-
-private:
-    int m_heading;
-    int m_type;
-};
-
 QImage PaintCompass(int width, int height, int heading, int type, bool antialiased = false)
 {
     ImageBox box(width, height);
     box.Surface().SetAntialiased(antialiased);
-    FixedInputs inputs(heading, type);
-    box.Paint(inputs);
+    box.Paint(heading, type);
     return box.Image();
 }
 
@@ -538,9 +525,8 @@ void TestQtCanvas::textIsLatin1()
 void TestQtCanvas::imageBoxSquaresAndPaintsAgain()
 {
     ImageBox box(433, 457);
-    FixedInputs inputs(45, 0);
     QList<QSize> passes;
-    QCOMPARE(box.Paint(inputs, [&](int w, int h) { passes << QSize(w, h); }), 2);
+    QCOMPARE(box.Paint(45, 0, [&](int w, int h) { passes << QSize(w, h); }), 2);
     QCOMPARE(passes, (QList<QSize>{{433, 457}, {433, 433}}));
     QCOMPARE(box.Image().size(), QSize(433, 433));
     QVERIFY(!box.PassDue());
@@ -555,8 +541,7 @@ void TestQtCanvas::imageBoxResizeMarksAPassDue()
     box.SetWidth(120);
     QVERIFY(box.PassDue());
     QCOMPARE(box.Image().size(), QSize(120, 80));
-    FixedInputs inputs(0, 0);
-    QCOMPARE(box.Paint(inputs), 2);
+    QCOMPARE(box.Paint(0, 0), 2);
     QVERIFY(!box.PassDue());
     QCOMPARE(box.Image().size(), QSize(80, 80));
 }
@@ -575,8 +560,7 @@ void TestQtCanvas::smallSidesPaint()
 {
     QFETCH(int, side);
     ImageBox box(side, side + 10);
-    FixedInputs inputs(45, 1);
-    QCOMPARE(box.Paint(inputs), 2);
+    QCOMPARE(box.Paint(45, 1), 2);
     QCOMPARE(box.Image().size(), QSize(side, side));
     if (side > 0)
         QCOMPARE(box.Image().pixel(0, 0), Black);
@@ -587,12 +571,9 @@ void TestQtCanvas::reusedSurfacePaintsAsAFreshOne()
     // The surface keeps a scratch image and, within one paint, the label
     // face; neither may change what a later paint shows.
     ImageBox reused(433, 433);
-    for (int heading : {10, 200, 359}) {
-        FixedInputs other(heading, 0);
-        reused.Paint(other);
-    }
-    FixedInputs inputs(45, 0);
-    reused.Paint(inputs);
+    for (int heading : {10, 200, 359})
+        reused.Paint(heading, 0);
+    reused.Paint(45, 0);
     QCOMPARE(reused.Image(), PaintCompass(433, 433, 45, 0));
 }
 

@@ -16,6 +16,17 @@ QImage BlankImage(int width, int height)
     return image;
 }
 
+class FixedInputs : public render::CompassInputs {
+public:
+    FixedInputs(std::int32_t heading, int compassType) : m_heading(heading), m_compassType(compassType) {}
+    std::int32_t Heading() override { return m_heading; }
+    int CompassType() override { return m_compassType; }
+
+private:
+    std::int32_t m_heading;
+    int m_compassType;
+};
+
 } // namespace
 
 ImageBox::ImageBox(int width, int height, int pixelsPerInch)
@@ -43,6 +54,12 @@ int ImageBox::Paint(render::CompassInputs &inputs, const std::function<void(int,
     m_inPass = false;
     EndPainting();
     return passes;
+}
+
+int ImageBox::Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass)
+{
+    FixedInputs inputs(heading, compassType);
+    return Paint(inputs, onPass);
 }
 
 void ImageBox::Resize(int width, int height)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdint>
 #include <functional>
 
 // A paint box over an image: a pass paints the image through a QtCanvas, as
@@ -34,6 +35,8 @@ public:
     // Runs passes until one leaves the size as it found it, calling
     // onPass(width, height) as each begins; returns how many ran.
     int Paint(render::CompassInputs &inputs, const std::function<void(int, int)> &onPass = {});
+    // The same, with a heading and compass type that every pass reads alike.
+    int Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass = {});
 
     // The size has changed since the last pass began.
     bool PassDue() const { return m_passDue; }

@@ -70,7 +70,6 @@ public:
     // Smooth edges for lines and shapes (off by default). Text is smoothed
     // either way.
     void SetAntialiased(bool on) { m_antialiased = on; }
-    bool Antialiased() const { return m_antialiased; }
 
     void SetFontHandle(std::unique_ptr<render::Font> font) override;
 

@@ -8,7 +8,8 @@
 namespace render {
 
 // A canvas that keeps all state but draws nothing, and measures every text
-// as the same fixed cell: the worked examples' "each label W x H".
+// as the same fixed cell of W x H pixels, so that where a pass puts its
+// labels follows from the cell alone, whatever fonts the machine has.
 class BlankCanvas : public CanvasBase {
 public:
     BlankCanvas(int textWidth, int textHeight, int pixelsPerInch = 96)

@@ -50,8 +50,8 @@ private slots:
     void badArguments();
     void help();
     void version();
-    void workedFigures_data();
-    void workedFigures();
+    void tracedDrawingCalls_data();
+    void tracedDrawingCalls();
     void writesTheSquaredPicture();
     void headingUsedAsGiven_data();
     void headingUsedAsGiven();
@@ -64,7 +64,8 @@ void TestCompassRender::badArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("named");
 
-    const QStringList ok{"--size", "400", "--heading", "0", "--type", "dial"};
+    // PNG stands for a file in a scratch folder.
+    const QStringList ok{"--out", "PNG", "--size", "400", "--heading", "0", "--type", "dial"};
     auto with = [&ok](const QString &option, const QString &value) {
         QStringList a = ok;
         const qsizetype i = a.indexOf(option);
@@ -105,6 +106,7 @@ void TestCompassRender::badArguments_data()
     QTest::newRow("dpi zero") << with("--dpi", "0") << "--dpi";
     QTest::newRow("dpi above 2400") << with("--dpi", "2401") << "--dpi";
     QTest::newRow("output name empty") << with("--out", "") << "--out";
+    QTest::newRow("neither --out nor --trace") << without("--out") << "--out";
 }
 
 void TestCompassRender::badArguments()
@@ -114,8 +116,7 @@ void TestCompassRender::badArguments()
 
     QTemporaryDir dir;
     const QString png = dir.filePath("compass.png");
-    if (!arguments.contains("--out"))
-        arguments = QStringList{"--out", png} + arguments;
+    arguments.replaceInStrings(QRegularExpression("^PNG$"), png);
     const Run run = Render(arguments);
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, qPrintable(run.err));
@@ -138,11 +139,11 @@ void TestCompassRender::version()
 {
     const Run run = Render({"--version"});
     QCOMPARE(run.status, 0);
+    // The build's one version, set in its project.
     QCOMPARE(run.out, QStringLiteral("compass-render " COMPASS_VERSION "\n"));
-    QCOMPARE(QStringLiteral(COMPASS_VERSION), QStringLiteral("1.0.0.0"));
 }
 
-void TestCompassRender::workedFigures_data()
+void TestCompassRender::tracedDrawingCalls_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("passes");
@@ -187,7 +188,7 @@ void TestCompassRender::workedFigures_data()
         << QStringList{"MoveTo 200 353", "TextOut 190 55 3599 20 18 \" N \"", "Polygon 200 30 210 200 190 199"};
 }
 
-void TestCompassRender::workedFigures()
+void TestCompassRender::tracedDrawingCalls()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, passes);

@@ -27,7 +27,8 @@ constexpr char Usage[] = R"(Usage: compass-render --size W[xH] --heading N --typ
                       [--antialias]
 
 Paints the compass on the Qt surface into a paint box of W x H pixels and runs
-paint passes until the box is square, as the window does.
+paint passes until the box is square, as the window does. At least one of
+--out and --trace says what to do with the passes.
 
   --size W[xH]     sides of the paint box, 1 to 16384 each; H is W if left out
   --heading N      heading in whole degrees, any signed 32-bit number, used as
@@ -131,6 +132,8 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
             return BadArgument{Bad("out", o.Out, "a file name")};
     }
     o.Trace = parser.isSet(QStringLiteral("trace"));
+    if (o.Out.isEmpty() && !o.Trace)
+        return BadArgument{QStringLiteral("nothing to do: give --out FILE.png, --trace or both")};
     o.Antialias = parser.isSet(QStringLiteral("antialias"));
 
     if (parser.isSet(QStringLiteral("text-size"))) {
@@ -159,22 +162,10 @@ int Fail(int status, QString message)
     return status;
 }
 
-class FixedInputs : public render::CompassInputs {
-public:
-    FixedInputs(std::int32_t heading, int type) : m_heading(heading), m_type(type) {}
-    std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_type; }
-
-private:
-    std::int32_t m_heading;
-    int m_type;
-};
-
 int Render(const Options &o)
 {
     ImageBox box(o.Width, o.Height, o.Dpi);
     box.Surface().SetAntialiased(o.Antialias);
-    FixedInputs inputs(o.Heading, o.Type);
 
     // A recorder in front of the surface traces the calls and, with a text
     // size, gives every label that measure; without --trace it writes nowhere.
@@ -185,7 +176,7 @@ int Render(const Options &o)
         recorder.emplace(box.Surface(), trace, o.TextSize);
         box.DrawThrough(&*recorder);
     }
-    box.Paint(inputs, [&trace](int w, int h) { trace << "Pass " << w << ' ' << h << '\n'; });
+    box.Paint(o.Heading, o.Type, [&trace](int w, int h) { trace << "Pass " << w << ' ' << h << '\n'; });
     trace.flush();
 
     if (!o.Out.isEmpty()) {

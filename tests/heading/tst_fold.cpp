@@ -27,7 +27,7 @@ public:
     Window()
     {
         // Runs of the handler, in connection order: enter, handler, leave.
-        QVERIFY(disconnect(form.Heading, SIGNAL(OnChange(QObject *)), &form, SLOT(ForceRepaint(QObject *))));
+        m_rewired = disconnect(form.Heading, SIGNAL(OnChange(QObject *)), &form, SLOT(ForceRepaint(QObject *)));
         connect(form.Heading, &TSpinEdit::OnChange, this, [this] {
             changes << form.Heading->Text();
             deepest = qMax(deepest, ++depth);
@@ -35,12 +35,29 @@ public:
         connect(form.Heading, &TSpinEdit::OnChange, &form, &TForm1::ForceRepaint);
         connect(form.Heading, &TSpinEdit::OnChange, this, [this] { --depth; });
         form.Compass->installEventFilter(this);
+    }
 
+    // Shows the window and lets its first paint run, then forgets what the
+    // probes saw. Every test starts with QVERIFY(w.Ready()), so that a window
+    // set up wrong stops it there.
+    bool Ready()
+    {
+        if (!m_rewired) {
+            qWarning("the heading field's handler was not bound by the layout");
+            return false;
+        }
         form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (!QTest::qWaitForWindowActive(&form)) {
+            qWarning("the window never became active");
+            return false;
+        }
         Settle();
-        QVERIFY(!painted.isEmpty());
+        if (painted.isEmpty()) {
+            qWarning("the compass was never painted");
+            return false;
+        }
         Reset();
+        return true;
     }
 
     ~Window() override
@@ -87,6 +104,9 @@ protected:
             painted << form.Heading->Value();
         return false;
     }
+
+private:
+    bool m_rewired = false;
 };
 
 QStringList Numbers(std::initializer_list<int> values)
@@ -191,6 +211,7 @@ void TestFold::userChange()
     QFETCH(QString, after);
 
     Window w;
+    QVERIFY(w.Ready());
     switch (Way(way)) {
     case Way::Typed:
         w.Prepare(text.chopped(1));
@@ -221,6 +242,7 @@ void TestFold::userChange()
 void TestFold::everythingDeleted()
 {
     Window w;
+    QVERIFY(w.Ready());
     w.Prepare("45");
     QTest::keyClick(w.editor(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w.editor(), Qt::Key_Delete);
@@ -234,6 +256,7 @@ void TestFold::everythingDeleted()
 void TestFold::refusedKeysChangeNothing()
 {
     Window w;
+    QVERIFY(w.Ready());
     w.Prepare("45");
     int beeps = 0;
     TSpinEdit::setBeepHook([&] { ++beeps; });
@@ -275,6 +298,7 @@ void TestFold::steps()
     QFETCH(QString, after);
 
     Window w;
+    QVERIFY(w.Ready());
     w.Prepare(before);
     TSpinEdit *heading = w.form.Heading;
     if (button) {
@@ -308,6 +332,7 @@ void TestFold::compassType()
     QFETCH(int, runs);
 
     Window w;
+    QVERIFY(w.Ready());
     TRadioGroup *group = w.form.TypeGrp;
     group->setItemIndex(before);
     int seen = 0;

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -34,10 +35,19 @@ struct Window {
         field->setIncrement(1);
         field->setValue(45);
         field->setFont(QFont(QStringLiteral("Arial"), 15));
+    }
+
+    // Shows the window with the focus on the line edit before the field.
+    // Every test starts with QVERIFY(w.Ready()), so that a window that never
+    // becomes active stops it there.
+    bool Ready()
+    {
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
         before->setFocus(Qt::OtherFocusReason);
+        return before->hasFocus();
     }
 
     QLineEdit *editor() const { return field->Editor(); }
@@ -244,6 +254,7 @@ void TestSpinEdit::userEdits()
     QFETCH(QString, after);
 
     Window w;
+    QVERIFY(w.Ready());
     w.SetText(before);
     QApplication::clipboard()->setText(clipboard);
     QStringList texts;  // the text each change event sees
@@ -322,6 +333,7 @@ void TestSpinEdit::typedKeys()
     QFETCH(int, beeps);
 
     Window w;
+    QVERIFY(w.Ready());
     w.SetText("45");
     BeepCounter counter;
     QSignalSpy changes(w.field, &TSpinEdit::OnChange);
@@ -338,17 +350,16 @@ void TestSpinEdit::decimalSeparatorOfTheLocale()
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    {
-        Window w;
-        w.SetText("4");
-        BeepCounter counter;
-        QTest::keyClick(w.editor(), ',');
-        QTest::keyClick(w.editor(), '.');
-        QCOMPARE(w.field->Text(), "4,");
-        QCOMPARE(counter.beeps, 1);
-        QCOMPARE(w.field->Value(), -3600);
-    }
-    QLocale::setDefault(saved);
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    Window w;
+    QVERIFY(w.Ready());
+    w.SetText("4");
+    BeepCounter counter;
+    QTest::keyClick(w.editor(), ',');
+    QTest::keyClick(w.editor(), '.');
+    QCOMPARE(w.field->Text(), "4,");
+    QCOMPARE(counter.beeps, 1);
+    QCOMPARE(w.field->Value(), -3600);
 }
 
 void TestSpinEdit::arrowKeys_data()
@@ -383,6 +394,7 @@ void TestSpinEdit::arrowKeys()
     QFETCH(QString, after);
 
     Window w;
+    QVERIFY(w.Ready());
     w.field->setIncrement(increment);
     w.SetText(before);
     BeepCounter counter;
@@ -396,6 +408,7 @@ void TestSpinEdit::arrowKeys()
 void TestSpinEdit::autoRepeatedKeysEachStep()
 {
     Window w;
+    QVERIFY(w.Ready());
     w.SetText("45");
     QSignalSpy changes(w.field, &TSpinEdit::OnChange);
     QKeyEvent first(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
@@ -433,6 +446,7 @@ void TestSpinEdit::arrowButtonSteps()
     QFETCH(QString, after);
 
     Window w;
+    QVERIFY(w.Ready());
     w.SetText(before);
     QSignalSpy changes(w.field, &TSpinEdit::OnChange);
     const auto at = [&](const QString &where) {
@@ -451,6 +465,7 @@ void TestSpinEdit::arrowButtonSteps()
 void TestSpinEdit::heldArrowRepeatsUntilReleased()
 {
     Window w;
+    QVERIFY(w.Ready());
     w.SetText("45");
     QSignalSpy changes(w.field, &TSpinEdit::OnChange);
     const QPoint up = w.field->UpButtonRect().center();
@@ -475,6 +490,7 @@ void TestSpinEdit::heldArrowRepeatsUntilReleased()
 void TestSpinEdit::arrowButtonFocusesAndSelectsAll()
 {
     Window w;
+    QVERIFY(w.Ready());
     w.before->setFocus(Qt::OtherFocusReason);
     // Released off the arrow: the field is entered, nothing steps.
     QTest::mousePress(w.field, Qt::LeftButton, {}, w.field->DownButtonRect().center());
@@ -487,6 +503,7 @@ void TestSpinEdit::arrowButtonFocusesAndSelectsAll()
 void TestSpinEdit::tabSelectsAllClickDoesNot()
 {
     Window w;
+    QVERIFY(w.Ready());
     w.before->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(w.before, Qt::Key_Tab);
     QVERIFY(w.editor()->hasFocus());
@@ -529,6 +546,7 @@ void TestSpinEdit::leavingClamps()
     QFETCH(QString, after);
 
     Window w;
+    QVERIFY(w.Ready());
     w.SetText(before);
     QSignalSpy changes(w.field, &TSpinEdit::OnChange);
     if (reason == Qt::TabFocusReason) {
@@ -555,9 +573,10 @@ void TestSpinEdit::showingRaisesNoChange()
     field->setValue(45);
     QSignalSpy changes(field, &TSpinEdit::OnChange);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     field->setFocus(Qt::TabFocusReason);
-    QTest::qWait(10);
+    QTRY_VERIFY(field->Editor()->hasFocus());
     QCOMPARE(field->Text(), "45");
     QCOMPARE(changes.size(), 0);
 }

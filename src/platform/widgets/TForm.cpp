@@ -3,36 +3,18 @@
 
 #include "TForm.h"
 
+#include "Accessibility.h"
 #include "FormLayout.h"
 #include "WindowPlacement.h"
 
-#include <QAccessibleWidget>
 #include <QDynamicPropertyChangeEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
-
-// Qt gives a plain top-level widget the role of a client area; assistive
-// technology sees a form as a window, named by its caption.
-QAccessibleInterface *AccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("TForm"))
-        if (auto *form = qobject_cast<TForm *>(object); form && form->isWindow())
-            return new QAccessibleWidget(form, QAccessible::Window);
-    return nullptr;
-}
-
-} // namespace
-
 TForm::TForm(int screenPpi, QWidget *parent)
     : QWidget(parent), m_screenPpi(screenPpi), m_placement(new WindowPlacement(*this))
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(AccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    Accessibility::Install();
 }
 
 TForm::~TForm() = default;

@@ -3,33 +3,15 @@
 
 #include "TPaintBox.h"
 
+#include "Accessibility.h"
 #include "Colors.h"
 
-#include <QAccessibleWidget>
 #include <QFontInfo>
 #include <QPainter>
 
-namespace {
-
-// Assistive technology sees a paint box as a picture: a screen reader
-// speaks its name and description, where it would pass over a bare area.
-QAccessibleInterface *AccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("TPaintBox"))
-        if (auto *box = qobject_cast<TPaintBox *>(object))
-            return new QAccessibleWidget(box, QAccessible::Graphic);
-    return nullptr;
-}
-
-} // namespace
-
 TPaintBox::TPaintBox(QWidget *parent) : QWidget(parent), m_canvas(std::make_unique<QtCanvas>(96))
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(AccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    Accessibility::Install();
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -1,0 +1,15 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+// What assistive technology sees of the program's controls, where Qt's own
+// reading of their base classes would mislead it: the form is a window, the
+// paint box a picture, the footer a link that can be pressed.
+namespace Accessibility {
+
+// Installs the controls' accessibility factory; every control calls it when
+// it is made, and only the first call in a process installs.
+void Install();
+
+} // namespace Accessibility

@@ -52,7 +52,8 @@ public:
     virtual TBrushStyle BrushStyle() const = 0;
 
     // Canvas font. The size is in points; the canvas keeps it as a
-    // character height of MulDiv(size, pixels per inch, 72) pixels.
+    // character height of size x pixels per inch / 72 pixels, to the
+    // nearest, halves away from zero.
     virtual void SetFontName(std::string_view name) = 0;
     virtual void SetFontSize(int points) = 0;
     virtual void SetFontColor(TColor color) = 0;

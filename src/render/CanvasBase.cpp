@@ -4,7 +4,6 @@
 #include "CanvasBase.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,7 +13,7 @@ namespace {
 
 // a * b / c rounded to the nearest integer, halves away from zero, for any
 // 32-bit a and b and c other than 0: the magnitudes stay below 2^63.
-long long WideMulDiv(int a, int b, int c)
+long long MulDiv64(int a, int b, int c)
 {
     const long long p = static_cast<long long>(a) * b;
     const long long d = std::llabs(static_cast<long long>(c));
@@ -23,14 +22,6 @@ long long WideMulDiv(int a, int b, int c)
 }
 
 } // namespace
-
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const long long q = WideMulDiv(a, b, c);
-    return q < INT_MIN || q > INT_MAX ? -1 : static_cast<int>(q);
-}
 
 CanvasBase::CanvasBase(int pixelsPerInch) : m_pixelsPerInch(pixelsPerInch) {}
 
@@ -49,7 +40,7 @@ void CanvasBase::SetFontName(std::string_view name)
 void CanvasBase::SetFontSize(int points)
 {
     // Sizes past what a font can be give the largest font of their sign.
-    m_font.Height = ClampFontPixels(-WideMulDiv(points, m_pixelsPerInch, 72));
+    m_font.Height = ClampFontPixels(-MulDiv64(points, m_pixelsPerInch, 72));
     m_fontObject.reset();
 }
 

@@ -20,10 +20,6 @@ struct FontAttributes {
     TColor Color = clBlack;
 };
 
-// a * b / c rounded to the nearest integer, halves away from zero; -1 if c
-// is 0 or the result needs more than 32 bits.
-int MulDiv(int a, int b, int c);
-
 // The state every canvas keeps: pen, brush, font and drawing position, and
 // the font objects. A surface derives from it and supplies the drawing.
 class CanvasBase : public Canvas {

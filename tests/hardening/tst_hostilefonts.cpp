@@ -91,8 +91,6 @@ private slots:
     void pointSizes();
     void attributesFromThePlatform_data();
     void attributesFromThePlatform();
-    void mulDiv_data();
-    void mulDiv();
 };
 
 void TestHostileFonts::records_data()
@@ -175,6 +173,9 @@ void TestHostileFonts::pointSizes_data()
     QTest::newRow("12 points at 96 dpi, as drawn now") << 96 << 12 << -16;
     QTest::newRow("12 points at 120 dpi") << 120 << 12 << -20;
     QTest::newRow("12 points at 2400 dpi") << 2400 << 12 << -400;
+    QTest::newRow("half a pixel rounds away from zero") << 100 << 9 << -13;
+    QTest::newRow("and so for a cell height") << 100 << -9 << 13;
+    QTest::newRow("just below a half rounds down") << 77 << 7 << -7;
     QTest::newRow("-12 points: a cell height") << 96 << -12 << 16;
     QTest::newRow("0 points, the default") << 96 << 0 << 0;
     QTest::newRow("the largest: 3072 points at 96 dpi") << 96 << 3072 << -max;
@@ -226,35 +227,6 @@ void TestHostileFonts::attributesFromThePlatform()
     QCOMPARE(qt.GetObject(qt.FontHandle(), sizeof record, &record), int(sizeof record));
     QCOMPARE(record.lfHeight, made);
     QVERIFY(qt.TextHeight(" N ") > 0);
-}
-
-void TestHostileFonts::mulDiv_data()
-{
-    QTest::addColumn<int>("a");
-    QTest::addColumn<int>("b");
-    QTest::addColumn<int>("c");
-    QTest::addColumn<int>("result");
-
-    QTest::newRow("12 points at 96 dpi") << 12 << 96 << 72 << 16;
-    QTest::newRow("a half rounds away from zero") << 5 << 3 << 2 << 8;
-    QTest::newRow("a negative half too") << -5 << 3 << 2 << -8;
-    QTest::newRow("a negative divisor") << 5 << 3 << -2 << -8;
-    QTest::newRow("just below a half") << 7 << 1 << 15 << 0;
-    QTest::newRow("a product past 32 bits that fits again") << INT_MAX << INT_MAX << INT_MAX << INT_MAX;
-    QTest::newRow("32-bit minimum, kept") << INT_MIN << 1 << 1 << INT_MIN;
-    QTest::newRow("32-bit minimum turned positive: too large") << INT_MIN << 1 << -1 << -1;
-    QTest::newRow("32-bit minimum at 96 dpi: too large") << INT_MIN << 96 << 72 << -1;
-    QTest::newRow("both at the 32-bit maximum: too large") << INT_MAX << INT_MAX << 1 << -1;
-    QTest::newRow("divisor 0") << 1 << 1 << 0 << -1;
-}
-
-void TestHostileFonts::mulDiv()
-{
-    QFETCH(int, a);
-    QFETCH(int, b);
-    QFETCH(int, c);
-    QFETCH(int, result);
-    QCOMPARE(render::MulDiv(a, b, c), result);
 }
 
 QTEST_MAIN(TestHostileFonts)

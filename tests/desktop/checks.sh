@@ -12,6 +12,38 @@ entry_value() {
     sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1"
 }
 
+# The long options a text names: every "--word" in it, one a line, sorted.
+long_options() {
+    grep -oE -- '(^|[^-[:alnum:]])--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+' | sort -u
+}
+
+# check_manual PREFIX PROGRAM: the program's manual page is installed under
+# PREFIX, compressed, reads without a warning from man (as lintian reads it),
+# is named after the program, and lists the same long options as the
+# program's --help. A program that does not answer --help at once is only
+# checked for the page. --help needs no display.
+check_manual() {
+    local prefix=$1 program=$2
+    local page=$prefix/share/man/man1/$program.1.gz
+    [ -f "$page" ] || fail "no manual page $page"
+    gzip -t "$page" || fail "$page is not gzip data"
+    local warnings
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+    local text
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | sed 's/.\x08//g')
+    grep -qE "^ +$program - " <<<"$text" || fail "$page does not name $program"
+    local help
+    if help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 5 "$prefix/bin/$program" --help 2>/dev/null); then
+        local options
+        options=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text" | long_options)
+        [ "$options" = "$(long_options <<<"$help")" ] ||
+            fail "$page lists the options $(echo $options), but --help gives $(long_options <<<"$help" | tr '\n' ' ')"
+    else
+        echo "$program does not answer --help: its page's options are not compared"
+    fi
+}
+
 # check_tree ROOT PREFIX VERSION: the files installed under PREFIX (/usr or
 # /usr/local) of the scratch root ROOT form one application that a desktop
 # can start and a software centre can show, and its command-line tool runs
@@ -69,6 +101,9 @@ check_tree() {
             fail "$program keeps a run path"
         fi
     done
+
+    check_manual "$prefix" Compass
+    check_manual "$prefix" compass-render
 
     local tool=$prefix/bin/compass-render
     local said

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+# Configures and builds the source with the tests off, as a packager does,
+# in OUT_DIR: no Google Benchmark, no Python, no Qt Test may be looked for,
+# and the program and compass-render must come out of it. SETTINGS is an
+# initial cache with the build's own compiler, type and options, so that
+# the two builds can be compared.
+#
+#   tests-off.sh SOURCE_DIR OUT_DIR SETTINGS GENERATOR
+set -euo pipefail
+source_dir=$1 out=$2 settings=$3 generator=$4
+here=$(dirname "$0")
+. "$here/checks.sh"
+
+rm -rf "$out"
+cmake -S "$source_dir" -B "$out" -G "$generator" -C "$settings" -DBUILD_TESTING=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON >"$out.log" 2>&1 ||
+    { cat "$out.log"; fail "configuring with the tests off failed"; }
+# What was looked for is in the cache: nothing of the tests.
+if grep -E '^(Qt6Test_DIR|benchmark_DIR|Python3_EXECUTABLE|PYTHON3|DEBIAN_PYTHON3)[:=]' "$out/CMakeCache.txt"; then
+    fail "the tests-off configuration looks for what only the tests need"
+fi
+cmake --build "$out" >>"$out.log" 2>&1 || { cat "$out.log"; fail "building with the tests off failed"; }
+for program in src/app/Compass tools/compass-render/compass-render; do
+    [ -x "$out/$program" ] || fail "no $program in the tests-off build"
+done
+built=$(find "$out" -type f -executable \( -name 'tst_*' -o -name '*bench*' -o -name '*soak*' \))
+[ -z "$built" ] || fail "the tests-off build made test programs: $built"
+"$out/tools/compass-render/compass-render" --version
+rm -f "$out.log"
+echo "tests off: Compass and compass-render built with Qt 6 alone"

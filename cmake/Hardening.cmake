@@ -7,9 +7,11 @@
 #   -fstack-protector-strong  canaries in functions with arrays or addresses taken
 #   -D_FORTIFY_SOURCE=2       checked string and memory calls (needs -O1 or more)
 #   -Wformat -Werror=format-security  no printf-style call with a variable format
+#   -Wdate-time               a warning for __DATE__ and __TIME__, which differ a build
 #   -z relro -z now           relocations resolved at start-up, then read-only
-#   PIE                       the compilers' default; Qt asks for -fPIC, and
-#                             check_pie_supported makes CMake link with -pie
+#   PIE                       g++'s and clang++'s default on Debian, with the
+#                             -fPIC that Qt asks for; the package test reads it
+#                             off the programs
 # The same builds map the source and build folders to "." in the debug
 # information and in __FILE__, so that a build in any folder gives the same
 # binaries. Debug builds keep real paths for the debugger, and sanitized
@@ -17,8 +19,6 @@
 option(COMPASS_HARDENING "Harden and make reproducible the optimised builds" ON)
 
 if(COMPASS_HARDENING AND NOT COMPASS_SANITIZE)
-    include(CheckPIESupported)
-    check_pie_supported()
     set(optimised "$<NOT:$<CONFIG:Debug>>")
     add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security -Wdate-time)
     add_compile_definitions("$<${optimised}:_FORTIFY_SOURCE=2>")

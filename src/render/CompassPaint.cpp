@@ -9,6 +9,7 @@
 #include <string>
 
 namespace render {
+inline namespace COMPASS_EXTENDED {
 
 namespace {
 
@@ -56,9 +57,9 @@ void CompassPaint(PaintTarget &box, CompassInputs &inputs)
     TPaintContext context{box, {}, {w / 2, w / 2}, static_cast<double>(w / 2 - 30)};
     const double r = context.Radius;
 
-    DrawTicks(canvas, context.Center, r, static_cast<double>(0.9L * r), offset);
-    DrawTicks(canvas, context.Center, r, static_cast<double>(0.95L * r),
-              static_cast<double>(TickStep / 2.0L + offset));
+    DrawTicks(canvas, context.Center, r, static_cast<double>(0.9_ext * r), offset);
+    DrawTicks(canvas, context.Center, r, static_cast<double>(0.95_ext * r),
+              static_cast<double>(TickStep / 2.0_ext + offset));
 
     canvas.SetFontName("Arial");
     canvas.SetFontSize(12);
@@ -67,7 +68,7 @@ void CompassPaint(PaintTarget &box, CompassInputs &inputs)
 
     canvas.SetPenColor(clBlack);
     canvas.SetBrushColor(clGray); // the labels' cell background
-    const double b = static_cast<double>(0.8L * r);
+    const double b = static_cast<double>(0.8_ext * r);
 
     DrawLabel(context, " N ", b, static_cast<double>(Pi + offset));
     DrawLabel(context, " E ", b, static_cast<double>(HalfPi + offset));
@@ -96,27 +97,27 @@ void DrawLabel(TPaintContext &context, std::string_view text, double radius, dou
 
     // The cell's top-left corner, from the centre: half the width along the
     // tangent and (radius + half the height) outward.
-    const Extended halfW = w / 2.0L;
-    const Extended outward = h / 2.0L + radius;
-    const double d = static_cast<double>(std::sqrt(halfW * halfW + outward * outward));
+    const Extended halfW = w / 2.0_ext;
+    const Extended outward = h / 2.0_ext + radius;
+    const double d = static_cast<double>(SquareRoot(halfW * halfW + outward * outward));
     const Extended x = halfW / d;
-    const double c = static_cast<double>(angle + std::atan2(x, std::sqrt(1.0L - x * x)));
+    const double c = static_cast<double>(angle + ArcTan2(x, SquareRoot(1.0_ext - x * x)));
 
     // The label circle is centred on the box's real halves, not on the
     // integer centre of the ticks and pointer.
     const SinCos u = SinCosOf(c);
-    const int X = RoundHalfEven(context.PaintBox.Width() / 2.0L + d * u.Sin);
-    const int Y = RoundHalfEven(context.PaintBox.Height() / 2.0L + d * u.Cos);
+    const int X = RoundHalfEven(context.PaintBox.Width() / 2.0_ext + d * u.Sin);
+    const int Y = RoundHalfEven(context.PaintBox.Height() / 2.0_ext + d * u.Cos);
 
     // The angle plus a half turn, in tenths of a degree. Values of a whole
     // turn and more stay as they are (the surface takes them modulo 3600),
     // unless they leave the record's range, where reducing them keeps the
     // same direction.
-    const Extended e = (angle / Pi + 1.0L) * 1800.0L;
-    const Extended limit = 2147483647.0L;
+    const Extended e = (angle / Pi + 1.0_ext) * 1800.0_ext;
+    const Extended limit = 2147483647.0_ext;
     context.LogFont.lfEscapement = (e > -limit && e < limit)
         ? Truncate(e)
-        : Truncate(std::fmod(std::trunc(e), 3600.0L));
+        : TruncateModulo(e, 3600);
 
     canvas.SetFontHandle(canvas.CreateFontIndirect(context.LogFont));
     canvas.TextOut(X, Y, text);
@@ -151,4 +152,5 @@ void DrawPointer(TPaintContext &context, double angle)
     canvas.SetBrushColor(brush);
 }
 
+} // namespace COMPASS_EXTENDED
 } // namespace render

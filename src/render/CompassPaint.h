@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Canvas.h"
+#include "Extended.h"
 
 #include <string_view>
 
@@ -30,6 +31,10 @@ struct TPaintContext {
     TPoint Center;         // (W div 2, W div 2)
     double Radius;         // (W div 2) - 30, where the ticks end
 };
+
+// The pass and its steps, built with the arithmetic Extended.h chooses and
+// named after it: render::native or render::portable.
+inline namespace COMPASS_EXTENDED {
 
 // One paint pass over the whole box: squares it, then draws the compass for
 // the heading and compass type read from `inputs`. The heading is read once
@@ -68,4 +73,5 @@ inline int PaintUntilSettled(PaintTarget &box, CompassInputs &inputs)
     return PaintUntilSettled(box, inputs, [](int, int) {});
 }
 
+} // namespace COMPASS_EXTENDED
 } // namespace render

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,8 +12,48 @@
 // precision (a 64-bit significand, rounding to nearest), and only the values
 // a step keeps or hands on are stored as doubles. Whether a coordinate whose
 // exact value is a whole number lands on it or one below depends on this, so
-// the type is checked rather than hoped for.
+// the arithmetic is chosen and checked rather than hoped for: the x87 unit's
+// own long double on x86 and x86-64 with GCC or Clang, elsewhere (or with
+// COMPASS_PORTABLE_EXTENDED) the same format worked with integers, which
+// rounds every operation as the unit does.
+
+// Modes that let the compiler reorder, fuse or simplify real arithmetic
+// change where coordinates land; the drawing is not built under them.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "the compass drawing must not be built with -ffast-math or -ffinite-math-only: they change its pixels"
+#endif
+#if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__)
+#error "the compass drawing must not be built with -funsafe-math-optimizations, -fassociative-math, -freciprocal-math or -fno-signed-zeros: they change its pixels"
+#endif
+// Clang names none of its partial modes; it is told instead to keep the
+// arithmetic as written from here on, unfused.
+#if defined(__clang__)
+#pragma float_control(precise, on)
+#pragma clang fp contract(off)
+#endif
+
+// COMPASS_EXTENDED names the arithmetic, and the namespace of the functions
+// built with it (CompassPaint.h), so that one program can hold both.
+#if !defined(COMPASS_PORTABLE_EXTENDED) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define COMPASS_NATIVE_EXTENDED 1
+#define COMPASS_EXTENDED native
+// Doubles are evaluated as doubles (SSE) or as long doubles (x87); any other
+// method is not one the drawing was checked with.
+#if FLT_EVAL_METHOD != 0 && FLT_EVAL_METHOD != 2
+#error "the compass drawing's native arithmetic needs FLT_EVAL_METHOD 0 or 2"
+#endif
+#else
+#define COMPASS_NATIVE_EXTENDED 0
+#define COMPASS_EXTENDED portable
+#include "PortableExtended.h"
+#if FLT_EVAL_METHOD < 0
+#error "the compass drawing needs a known FLT_EVAL_METHOD"
+#endif
+#endif
+
 namespace render {
+
+#if COMPASS_NATIVE_EXTENDED
 
 using Extended = long double;
 
@@ -20,11 +61,15 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
               "the compass drawing needs long double with a 64-bit significand "
               "(the x87 80-bit format, as on x86 and x86-64 Linux)");
 
-// Constants of extended precision, folded by the compiler in that precision.
-inline constexpr Extended Pi = 3.141592653589793238462643383279502884L;
-inline constexpr Extended HalfPi = Pi / 2;
-inline constexpr Extended ThreeHalfPi = 3 * Pi / 2;
-inline constexpr Extended PiOver180 = Pi / 180;
+// Literals of extended precision, such as 0.95_ext, rounded once by the compiler.
+consteval Extended operator""_ext(long double value)
+{
+    return value;
+}
+consteval Extended operator""_ext(unsigned long long value)
+{
+    return static_cast<Extended>(value);
+}
 
 // Sine and cosine of x, formed together in extended precision by the x87
 // unit. The C library's long double versions reduce every argument beyond
@@ -38,7 +83,7 @@ struct SinCos {
 
 inline SinCos SinCosOf(Extended x)
 {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(COMPASS_LIBRARY_SINCOS)
+#if !defined(COMPASS_LIBRARY_SINCOS)
     if (std::fabs(x) < 0x1p62L) { // the instruction's own range
         SinCos r;
         asm("fsincos" : "=t"(r.Cos), "=u"(r.Sin) : "0"(x));
@@ -46,6 +91,17 @@ inline SinCos SinCosOf(Extended x)
     }
 #endif
     return {std::sin(x), std::cos(x)};
+}
+
+inline Extended SquareRoot(Extended x)
+{
+    return std::sqrt(x);
+}
+
+// The angle of the point (x, y) from the positive x axis.
+inline Extended ArcTan2(Extended y, Extended x)
+{
+    return std::atan2(y, x);
 }
 
 // Cuts a real toward zero: 2.9 gives 2 and -2.9 gives -2. Results beyond the
@@ -67,5 +123,25 @@ inline std::int32_t RoundHalfEven(Extended x)
 {
     return Truncate(std::rint(x));
 }
+
+// x cut toward zero, then its remainder by m, with the sign of x.
+inline std::int32_t TruncateModulo(Extended x, std::int32_t m)
+{
+    return Truncate(std::fmod(std::trunc(x), static_cast<Extended>(m)));
+}
+
+#else
+
+using Extended = PortableExtended;
+using SinCos = PortableSinCos;
+using namespace portable_literals;
+
+#endif
+
+// Constants of extended precision, folded by the compiler in that precision.
+inline constexpr Extended Pi = 3.141592653589793238462643383279502884_ext;
+inline constexpr Extended HalfPi = Pi / 2;
+inline constexpr Extended ThreeHalfPi = 3 * Pi / 2;
+inline constexpr Extended PiOver180 = Pi / 180;
 
 } // namespace render

@@ -2,15 +2,17 @@
 // SPDX-License-Identifier: MIT
 
 // Prints one line per paint, "side heading type digest", the digest taken
-// over everything the pass did. Built once as the program is and once with
-// no optimisation and the C library's sine and cosine: the two outputs must
-// be the same to the letter.
+// over everything the pass did. Built as the program is, with no
+// optimisation and the C library's sine and cosine, and with the portable
+// arithmetic (on another processor too): every output must be the same to
+// the letter.
 #include "BlankCanvas.h"
 #include "CompassPaint.h"
 #include "RecordingCanvas.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -64,4 +66,15 @@ int main()
     for (int side = 0; side <= 1000; side += side < 100 ? 1 : 37)
         for (int heading : {0, 45, 90, 359, 360})
             Paint(side, heading, 0);
+    // Headings over the whole 32-bit range on odd sides, from a fixed seed;
+    // the engine's output is the same wherever the library comes from.
+    std::mt19937 random(20261222);
+    for (int i = 0; i < 4000; ++i) {
+        const auto heading = static_cast<std::int32_t>(random());
+        const int side = 61 + 2 * static_cast<int>(random() % 470);
+        Paint(side, heading, i % 2);
+    }
+    for (std::int32_t heading : {-2147483647 - 1, -2147483647, 2147483647})
+        for (int type : {0, 1})
+            Paint(433, heading, type);
 }

@@ -49,8 +49,8 @@ private slots:
     void squaring();
     void smallSides_data();
     void smallSides();
-    void headingReadAtTheStatedMoment_data();
-    void headingReadAtTheStatedMoment();
+    void headingReadWhereItsModeNeedsIt_data();
+    void headingReadWhereItsModeNeedsIt();
     void pointerRestoresPenAndBrush();
     void oneLabelFontAliveAtATime();
     void labelsMeasuredInPredecessorsFont();
@@ -286,7 +286,7 @@ void TestCompassPaint::smallSides()
     }
 }
 
-void TestCompassPaint::headingReadAtTheStatedMoment_data()
+void TestCompassPaint::headingReadWhereItsModeNeedsIt_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("after"); // the line just before the one read
@@ -298,7 +298,7 @@ void TestCompassPaint::headingReadAtTheStatedMoment_data()
     QTest::newRow("no type: never") << -1 << "" << "";
 }
 
-void TestCompassPaint::headingReadAtTheStatedMoment()
+void TestCompassPaint::headingReadWhereItsModeNeedsIt()
 {
     QFETCH(int, type);
     QFETCH(QString, after);

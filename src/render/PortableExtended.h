@@ -1,0 +1,443 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <bit>
+#include <compare>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#if !defined(__SIZEOF_INT128__)
+#error "the portable extended arithmetic needs a compiler with 128-bit integers (GCC or Clang)"
+#endif
+
+// The x87 extended format (a sign, a 15-bit exponent and a 64-bit significand
+// with its integer bit) worked with integers alone, for processors and
+// compilers whose long double is something else. Each operation forms its
+// exact result and rounds it once to nearest, ties to even, with gradual
+// underflow: bit for bit what the x87 unit gives for + - * / and the square
+// root. Invalid operations give the x87 default NaN.
+namespace render {
+
+namespace extended_detail {
+
+__extension__ typedef unsigned __int128 U128;
+
+inline constexpr int Bias = 16383;
+inline constexpr std::uint16_t MaxExponent = 0x7FFF;
+inline constexpr std::uint64_t IntegerBit = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t QuietBit = std::uint64_t{1} << 62;
+
+constexpr int LeadingZeros(U128 m)
+{
+    const auto high = static_cast<std::uint64_t>(m >> 64);
+    return high ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(m));
+}
+
+// A finite value taken apart: magnitude Significand * 2^Exponent, the
+// significand normalised (its top bit set) unless the value is zero.
+struct Parts {
+    enum Kind { Zero, Finite, Infinite, NaN } Kind;
+    bool Negative;
+    int Exponent;
+    std::uint64_t Significand;
+};
+
+} // namespace extended_detail
+
+class PortableExtended {
+public:
+    constexpr PortableExtended() = default;
+
+    constexpr PortableExtended(int value)
+    {
+        const bool negative = value < 0;
+        const std::uint64_t magnitude =
+            negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        if (magnitude)
+            *this = Round(negative, 0, magnitude);
+    }
+
+    constexpr PortableExtended(double value)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        const std::uint16_t sign = bits >> 63 ? 0x8000 : 0;
+        const int exponent = static_cast<int>(bits >> 52 & 0x7FF);
+        const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+        if (exponent == 0x7FF) {
+            // Infinities stay so; a NaN keeps its payload and is quietened, as a load does.
+            m_signExponent = sign | extended_detail::MaxExponent;
+            m_significand = extended_detail::IntegerBit | fraction << 11 | (fraction ? extended_detail::QuietBit : 0);
+        } else if (exponent == 0) {
+            if (fraction)
+                *this = Round(sign, -1074, fraction);
+            else
+                m_signExponent = sign;
+        } else {
+            m_signExponent = static_cast<std::uint16_t>(sign | (exponent - 1023 + extended_detail::Bias));
+            m_significand = extended_detail::IntegerBit | fraction << 11;
+        }
+    }
+
+    // The double nearest, ties to even, with the double's own underflow and overflow.
+    constexpr explicit operator double() const;
+
+    static constexpr PortableExtended FromBits(std::uint16_t signExponent, std::uint64_t significand)
+    {
+        PortableExtended x;
+        x.m_signExponent = signExponent;
+        x.m_significand = significand;
+        return x;
+    }
+    constexpr std::uint16_t SignExponent() const { return m_signExponent; }
+    constexpr std::uint64_t Significand() const { return m_significand; }
+
+    constexpr bool IsNaN() const { return TakenApart().Kind == extended_detail::Parts::NaN; }
+
+    // Rounds ±m * 2^exponent (m not zero; a set low bit may stand for
+    // anything nonzero below it) to the format.
+    static constexpr PortableExtended Round(bool negative, int exponent, extended_detail::U128 m);
+
+    // The x87 default NaN, the result of every invalid operation.
+    static constexpr PortableExtended Indefinite() { return FromBits(0xFFFF, 0xC000000000000000); }
+
+    constexpr extended_detail::Parts TakenApart() const;
+
+    friend constexpr PortableExtended operator-(PortableExtended a)
+    {
+        return FromBits(a.m_signExponent ^ 0x8000, a.m_significand);
+    }
+    friend constexpr PortableExtended operator+(PortableExtended a, PortableExtended b) { return Add(a, b, false); }
+    friend constexpr PortableExtended operator-(PortableExtended a, PortableExtended b) { return Add(a, b, true); }
+    friend constexpr PortableExtended operator*(PortableExtended a, PortableExtended b);
+    friend constexpr PortableExtended operator/(PortableExtended a, PortableExtended b);
+    friend constexpr std::partial_ordering operator<=>(PortableExtended a, PortableExtended b);
+    friend constexpr bool operator==(PortableExtended a, PortableExtended b) { return (a <=> b) == 0; }
+
+private:
+    static constexpr PortableExtended Add(PortableExtended a, PortableExtended b, bool subtract);
+    static constexpr PortableExtended EitherNaN(PortableExtended a, PortableExtended b);
+
+    std::uint64_t m_significand = 0;
+    std::uint16_t m_signExponent = 0;
+};
+
+// The square root, rounded once.
+PortableExtended SquareRoot(PortableExtended x);
+
+// Sine and cosine together, and the angle of the point (x, y) from the
+// positive x axis: formed to about 120 bits after an exact reduction of the
+// argument, then rounded once to the format, so that they are the correctly
+// rounded values but in cases closer to a tie than 2^-56 of a unit.
+struct PortableSinCos {
+    PortableExtended Sin;
+    PortableExtended Cos;
+};
+PortableSinCos SinCosOf(PortableExtended x);
+PortableExtended ArcTan2(PortableExtended y, PortableExtended x);
+
+// Cuts toward zero, saturating beyond the 32-bit range; NaN gives the lowest.
+std::int32_t Truncate(PortableExtended x);
+// To the nearest integer, halves to even, saturating as Truncate does.
+std::int32_t RoundHalfEven(PortableExtended x);
+// x cut toward zero, then its remainder by m (m > 0), with the sign of x.
+std::int32_t TruncateModulo(PortableExtended x, std::int32_t m);
+
+namespace extended_detail {
+
+// n / d (both below 2^127, d not zero), rounded once.
+consteval PortableExtended RoundedRatio(U128 n, U128 d)
+{
+    if (n == 0)
+        return {};
+    int exponent = 0;
+    while (n < d) {
+        n <<= 1;
+        --exponent;
+    }
+    while ((n >> 1) >= d) {
+        d <<= 1;
+        ++exponent;
+    }
+    U128 q = 0;
+    for (int i = 0; i < 66; ++i) {
+        q <<= 1;
+        if (n >= d) {
+            n -= d;
+            q |= 1;
+        }
+        n <<= 1;
+    }
+    return PortableExtended::Round(false, exponent - 66, q << 1 | (n != 0));
+}
+
+} // namespace extended_detail
+
+namespace portable_literals {
+
+// Decimal literals such as 0.95_ext, rounded once from their exact value;
+// at most 38 digits, no exponent.
+template <char... Chars>
+consteval PortableExtended operator""_ext()
+{
+    extended_detail::U128 digits = 0;
+    extended_detail::U128 scale = 1;
+    int count = 0;
+    bool point = false;
+    for (char c : {Chars...}) {
+        if (c == '\'')
+            continue;
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++count > 38)
+            throw "a decimal literal of at most 38 digits";
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        if (point)
+            scale *= 10;
+    }
+    return extended_detail::RoundedRatio(digits, scale);
+}
+
+} // namespace portable_literals
+
+constexpr extended_detail::Parts PortableExtended::TakenApart() const
+{
+    using extended_detail::Parts;
+    const bool negative = m_signExponent >> 15;
+    const int biased = m_signExponent & extended_detail::MaxExponent;
+    if (biased == extended_detail::MaxExponent) {
+        if (m_significand == extended_detail::IntegerBit)
+            return {Parts::Infinite, negative, 0, m_significand};
+        return {Parts::NaN, negative, 0, m_significand};
+    }
+    if (biased == 0) {
+        if (m_significand == 0)
+            return {Parts::Zero, negative, 0, 0};
+        const int shift = std::countl_zero(m_significand);
+        return {Parts::Finite, negative, 1 - extended_detail::Bias - 63 - shift, m_significand << shift};
+    }
+    if (!(m_significand & extended_detail::IntegerBit)) // an unnormal: the unit rejects it
+        return {Parts::NaN, true, 0, Indefinite().m_significand};
+    return {Parts::Finite, negative, biased - extended_detail::Bias - 63, m_significand};
+}
+
+constexpr PortableExtended PortableExtended::Round(bool negative, int exponent, extended_detail::U128 m)
+{
+    using extended_detail::U128;
+    const int lead = extended_detail::LeadingZeros(m);
+    m <<= lead;
+    exponent -= lead; // now m is in [2^127, 2^128)
+    int biased = exponent + 127 + extended_detail::Bias;
+    int drop = 64;
+    if (biased <= 0) { // below the normal range: fewer significant bits
+        drop += 1 - biased;
+        biased = 0;
+    }
+    std::uint64_t kept = 0;
+    U128 rest = 1;
+    U128 half = 2;
+    if (drop < 128) {
+        kept = static_cast<std::uint64_t>(m >> drop);
+        rest = m & ((U128{1} << drop) - 1);
+        half = U128{1} << (drop - 1);
+    } else if (drop == 128) {
+        rest = m;
+        half = U128{1} << 127;
+    }
+    if (rest > half || (rest == half && (kept & 1))) {
+        if (++kept == 0) {
+            kept = extended_detail::IntegerBit;
+            ++biased;
+        }
+    }
+    if (biased == 0 && (kept & extended_detail::IntegerBit))
+        biased = 1; // rounded up into the normal range
+    if (biased >= extended_detail::MaxExponent) {
+        biased = extended_detail::MaxExponent;
+        kept = extended_detail::IntegerBit;
+    }
+    return FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
+}
+
+constexpr PortableExtended::operator double() const
+{
+    using extended_detail::Parts;
+    const Parts p = TakenApart();
+    const std::uint64_t sign = std::uint64_t{p.Negative} << 63;
+    constexpr std::uint64_t exponentMask = std::uint64_t{0x7FF} << 52;
+    switch (p.Kind) {
+    case Parts::Zero:
+        return std::bit_cast<double>(sign);
+    case Parts::Infinite:
+        return std::bit_cast<double>(sign | exponentMask);
+    case Parts::NaN:
+        return std::bit_cast<double>(sign | exponentMask | std::uint64_t{1} << 51 |
+                                     (p.Significand >> 11 & ((std::uint64_t{1} << 52) - 1)));
+    case Parts::Finite:
+        break;
+    }
+    int biased = p.Exponent + 63 + 1023;
+    if (biased >= 0x7FF)
+        return std::bit_cast<double>(sign | exponentMask);
+    int drop = 11;
+    if (biased <= 0) {
+        drop += 1 - biased;
+        biased = 0;
+    }
+    std::uint64_t kept = 0;
+    std::uint64_t rest = 1;
+    std::uint64_t half = 2;
+    if (drop < 64) {
+        kept = p.Significand >> drop;
+        rest = p.Significand & ((std::uint64_t{1} << drop) - 1);
+        half = std::uint64_t{1} << (drop - 1);
+    } else if (drop == 64) {
+        rest = p.Significand;
+        half = std::uint64_t{1} << 63;
+    }
+    if (rest > half || (rest == half && (kept & 1)))
+        ++kept; // may carry into the exponent, as the encoding wants
+    std::uint64_t bits;
+    if (biased == 0)
+        bits = kept; // subnormal, or the smallest normal after a carry
+    else
+        bits = (static_cast<std::uint64_t>(biased - 1) << 52) + kept;
+    if (bits >= exponentMask)
+        bits = exponentMask;
+    return std::bit_cast<double>(sign | bits);
+}
+
+constexpr PortableExtended PortableExtended::EitherNaN(PortableExtended a, PortableExtended b)
+{
+    // As the unit does: of two NaNs the one with the larger significand, quietened.
+    const bool aNaN = a.IsNaN();
+    const bool bNaN = b.IsNaN();
+    PortableExtended n = aNaN && (!bNaN || a.m_significand >= b.m_significand) ? a : b;
+    if (!(n.m_significand & extended_detail::IntegerBit))
+        return Indefinite();
+    n.m_significand |= extended_detail::QuietBit;
+    return n;
+}
+
+constexpr PortableExtended PortableExtended::Add(PortableExtended x, PortableExtended y, bool subtract)
+{
+    using extended_detail::Parts;
+    using extended_detail::U128;
+    Parts a = x.TakenApart();
+    Parts b = y.TakenApart();
+    if (a.Kind == Parts::NaN || b.Kind == Parts::NaN)
+        return EitherNaN(x, y);
+    b.Negative ^= subtract;
+    if (a.Kind == Parts::Infinite)
+        return b.Kind == Parts::Infinite && a.Negative != b.Negative ? Indefinite() : x;
+    if (b.Kind == Parts::Infinite)
+        return subtract ? -y : y;
+    if (a.Kind == Parts::Zero && b.Kind == Parts::Zero)
+        return FromBits(a.Negative && b.Negative ? 0x8000 : 0, 0);
+    if (a.Kind == Parts::Zero)
+        return Round(b.Negative, b.Exponent, b.Significand);
+    if (b.Kind == Parts::Zero)
+        return Round(a.Negative, a.Exponent, a.Significand);
+    if (a.Exponent < b.Exponent || (a.Exponent == b.Exponent && a.Significand < b.Significand)) {
+        const Parts t = a;
+        a = b;
+        b = t;
+    }
+    // Both significands one bit below the top of 128, the smaller shifted to
+    // the larger's exponent with whatever falls off kept as a sticky bit:
+    // more than enough guard bits for one rounding.
+    const U128 big = U128{a.Significand} << 63;
+    U128 small = U128{b.Significand} << 63;
+    const int shift = a.Exponent - b.Exponent;
+    if (shift >= 127)
+        small = 1;
+    else if (shift > 0)
+        small = small >> shift | ((small & ((U128{1} << shift) - 1)) != 0);
+    const U128 m = a.Negative == b.Negative ? big + small : big - small;
+    if (m == 0)
+        return {};
+    return Round(a.Negative, a.Exponent - 63, m);
+}
+
+constexpr PortableExtended operator*(PortableExtended x, PortableExtended y)
+{
+    using extended_detail::Parts;
+    using extended_detail::U128;
+    const Parts a = x.TakenApart();
+    const Parts b = y.TakenApart();
+    if (a.Kind == Parts::NaN || b.Kind == Parts::NaN)
+        return PortableExtended::EitherNaN(x, y);
+    const bool negative = a.Negative != b.Negative;
+    if (a.Kind == Parts::Infinite || b.Kind == Parts::Infinite) {
+        if (a.Kind == Parts::Zero || b.Kind == Parts::Zero)
+            return PortableExtended::Indefinite();
+        return PortableExtended::FromBits(negative ? 0xFFFF : 0x7FFF, extended_detail::IntegerBit);
+    }
+    if (a.Kind == Parts::Zero || b.Kind == Parts::Zero)
+        return PortableExtended::FromBits(negative ? 0x8000 : 0, 0);
+    return PortableExtended::Round(negative, a.Exponent + b.Exponent, U128{a.Significand} * b.Significand);
+}
+
+constexpr PortableExtended operator/(PortableExtended x, PortableExtended y)
+{
+    using extended_detail::Parts;
+    using extended_detail::U128;
+    const Parts a = x.TakenApart();
+    const Parts b = y.TakenApart();
+    if (a.Kind == Parts::NaN || b.Kind == Parts::NaN)
+        return PortableExtended::EitherNaN(x, y);
+    const bool negative = a.Negative != b.Negative;
+    const auto zero = PortableExtended::FromBits(negative ? 0x8000 : 0, 0);
+    const auto infinity = PortableExtended::FromBits(negative ? 0xFFFF : 0x7FFF, extended_detail::IntegerBit);
+    if (a.Kind == b.Kind && (a.Kind == Parts::Infinite || a.Kind == Parts::Zero))
+        return PortableExtended::Indefinite();
+    if (a.Kind == Parts::Infinite || b.Kind == Parts::Zero)
+        return infinity;
+    if (a.Kind == Parts::Zero || b.Kind == Parts::Infinite)
+        return zero;
+    // A quotient of 65 bits and its remainder: the 65th bit rounds, the
+    // remainder says whether anything lies below it.
+    const U128 n = U128{a.Significand} << 64;
+    U128 q = n / b.Significand;
+    U128 r = n - q * b.Significand;
+    int exponent = a.Exponent - b.Exponent - 64;
+    if (!(q >> 64)) {
+        r <<= 1;
+        q <<= 1;
+        if (r >= b.Significand) {
+            r -= b.Significand;
+            q |= 1;
+        }
+        --exponent;
+    }
+    return PortableExtended::Round(negative, exponent - 62, q << 62 | (r != 0));
+}
+
+constexpr std::partial_ordering operator<=>(PortableExtended x, PortableExtended y)
+{
+    using extended_detail::Parts;
+    using extended_detail::U128;
+    const Parts a = x.TakenApart();
+    const Parts b = y.TakenApart();
+    if (a.Kind == Parts::NaN || b.Kind == Parts::NaN)
+        return std::partial_ordering::unordered;
+    if (a.Kind == Parts::Zero && b.Kind == Parts::Zero)
+        return std::partial_ordering::equivalent;
+    // Magnitudes in order of (kind, exponent, significand), then signs.
+    const auto key = [](const Parts &p) {
+        const int rank = p.Kind == Parts::Zero ? 0 : p.Kind == Parts::Finite ? 1 : 2;
+        return std::pair<int, std::pair<int, std::uint64_t>>{rank, {p.Exponent, p.Significand}};
+    };
+    const bool aNegative = a.Negative && a.Kind != Parts::Zero;
+    const bool bNegative = b.Negative && b.Kind != Parts::Zero;
+    if (aNegative != bNegative)
+        return aNegative ? std::partial_ordering::less : std::partial_ordering::greater;
+    const std::partial_ordering magnitude = key(a) <=> key(b);
+    return aNegative ? 0 <=> magnitude : magnitude;
+}
+
+} // namespace render

@@ -12,15 +12,16 @@ entry_value() {
     sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1"
 }
 
-# The long options a text names: every "--word" in it, one a line, sorted.
-long_options() {
-    grep -oE -- '(^|[^-[:alnum:]])--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+' | sort -u
+# The options a text names: every "-word" and "--word" in it that follows a
+# space, a comma or a bracket, one a line, sorted.
+options_named() {
+    grep -oE -- '(^|[][ ,|(])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z-]+' | LC_ALL=C sort -u
 }
 
 # check_manual PREFIX PROGRAM: the program's manual page is installed under
 # PREFIX, compressed, reads without a warning from man (as lintian reads it),
-# is named after the program, and lists the same long options as the
-# program's --help. A program that does not answer --help at once is only
+# is named after the program, and lists the same options as the program's
+# --help. A program that does not answer --help at once is only
 # checked for the page. --help needs no display.
 check_manual() {
     local prefix=$1 program=$2
@@ -36,9 +37,9 @@ check_manual() {
     local help
     if help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 5 "$prefix/bin/$program" --help 2>/dev/null); then
         local options
-        options=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text" | long_options)
-        [ "$options" = "$(long_options <<<"$help")" ] ||
-            fail "$page lists the options $(echo $options), but --help gives $(long_options <<<"$help" | tr '\n' ' ')"
+        options=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text" | options_named)
+        [ "$options" = "$(options_named <<<"$help")" ] ||
+            fail "$page lists the options $(echo $options), but --help gives $(options_named <<<"$help" | tr '\n' ' ')"
     else
         echo "$program does not answer --help: its page's options are not compared"
     fi

@@ -16,7 +16,6 @@
 #include "TSpinEdit.h"
 #include "TStaticText.h"
 
-#include <QLineEdit>
 #include <QUrl>
 
 #include <cstdint>
@@ -70,9 +69,6 @@ TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(pixelsPerInch, parent
     Bind(*this, TypeGrp, "TypeGrp");
     Bind(*this, Label1, "Label1");
     StaticText1->setText(StaticText1->text().arg(QLatin1String(COMPASS_HOME_PAGE)));
-    // The caption names the field; the part that takes the focus is the
-    // field's editor, which a screen reader announces.
-    Heading->Editor()->setAccessibleName(Label1->text());
     Loaded();
     DescribeCompass();
 }

@@ -4,9 +4,10 @@
 """Runs the real Compass binary in a real X server (Xvfb) with the desktop's
 accessibility bus (AT-SPI) switched on, as a screen reader switches it on,
 and reads the window as a screen reader does: the names and roles of its
-controls, what it hears when the focus moves, the compass's description as
-the heading is typed and the compass type changed, and the footer link
-followed through its press action.
+controls, what it hears when the focus moves, the heading field as a spin
+button with its value and the value it is told after a typed change, a step
+and a paste, the compass's description as the heading is typed and the
+compass type changed, and the footer link followed through its press action.
 
 Needs Debian's python3 with the AT-SPI bindings (python3-gi,
 gir1.2-atspi-2.0) and python3-xlib. Each run starts and stops its own X
@@ -61,13 +62,17 @@ class Reader:
         self.Atspi, self.GLib = Atspi, GLib
         self.descriptions = []  # the name of each object whose description changed
         self.focused = []       # (role, name) of each object that took the focus
+        self.values = []        # (role, name, current value) of each object whose value changed
         self._listener = Atspi.EventListener.new(self._on_event)
         self._listener.register("object:property-change:" + DESCRIPTION)
+        self._listener.register("object:property-change:accessible-value")
         self._listener.register("object:state-changed:focused")
 
     def _on_event(self, event):
         source = event.source
-        if event.type.startswith("object:property-change"):
+        if event.type == "object:property-change:accessible-value":
+            self.values.append((source.get_role_name(), source.get_name(), source.get_current_value()))
+        elif event.type.startswith("object:property-change"):
             self.descriptions.append(source.get_name())
         elif event.detail1 == 1:
             self.focused.append((source.get_role_name(), source.get_name()))
@@ -121,10 +126,19 @@ def run(args, workdir):
         # What a screen reader finds, control by control.
         frame = find(reader, app, "frame", TITLE)
         footer_text = "© 2026 The Compass developers · " + args.home_page
-        for role, name in (("text", CAPTION), ("label", CAPTION), ("panel", "Compass type"),
+        for role, name in (("spin button", CAPTION), ("label", CAPTION), ("panel", "Compass type"),
                            ("radio button", "Rotate dial"), ("radio button", "Rotate pointer"),
                            ("text", "About the drawing"), ("link", footer_text), ("image", "Compass")):
             find(reader, frame, role, name)
+        # One frame, the window: the panel inside it is no window of its own.
+        frames = [n.get_name() for n in reader.nodes(app) if n.get_role_name() == "frame"]
+        check(frames == [TITLE], f"frames in the tree: {frames}")
+        # The heading field: one spin button, its value read from its text.
+        heading = find(reader, frame, "spin button", CAPTION)
+        limits = (heading.get_current_value(), heading.get_minimum_value(), heading.get_maximum_value(),
+                  heading.get_minimum_increment())
+        check(limits == (45, -3600, 3600, 1), f"the heading's value, limits and step: {limits}")
+        check(heading.get_child_count() == 0, f"the heading field has {heading.get_child_count()} children")
         compass = find(reader, frame, "image", "Compass")
         check(compass.get_description() == "heading 45 degrees, rotate dial",
               f"the compass at start: {compass.get_description()!r}")
@@ -137,7 +151,7 @@ def run(args, workdir):
         session.xdotool("windowactivate", "--sync", wid)
         reader.wait("the memo focused", lambda: ("text", "About the drawing") in reader.focused)
         session.xdotool("key", "Tab")
-        reader.wait("the heading field focused", lambda: reader.focused[-1:] == [("text", CAPTION)])
+        reader.wait("the heading field focused", lambda: reader.focused[-1:] == [("spin button", CAPTION)])
         steps = (("3", "heading 3 degrees, rotate dial"), ("6", "heading 36 degrees, rotate dial"),
                  ("1", "heading 1 degree, rotate dial"), ("Tab", None), ("Down", "heading 1 degree, rotate pointer"))
         changes = 0
@@ -159,6 +173,29 @@ def run(args, workdir):
         reader.wait("the memo focused again", lambda: reader.focused[-1:] == [("text", "About the drawing")])
         check(reader.descriptions == ["Compass"] * changes,
               f"description changes from {reader.descriptions}, expected {changes} from the compass")
+        # The field was told each heading as it came to stand, the folded 1
+        # and never 361.
+        told = [(CAPTION, 3), (CAPTION, 36), (CAPTION, 1)]
+        check([(name, value) for role, name, value in reader.values] == told
+              and all(role == "spin button" for role, name, value in reader.values),
+              f"value changes {reader.values}, expected {told}")
+
+        # Back in the field: a step by the Up key, then a paste that folds.
+        # Each value change is heard from the focused spin button.
+        session.xdotool("key", "shift+Tab", "shift+Tab")
+        reader.wait("the heading field focused again", lambda: reader.focused[-1:] == [("spin button", CAPTION)])
+        clipboard = session.start(["xclip", "-selection", "clipboard", "-quiet"], "xclip", stdin=subprocess.PIPE)
+        clipboard.stdin.write(b"1000")
+        clipboard.stdin.close()
+        for keys, value in ((["Up"], 2), (["ctrl+a", "ctrl+v"], 280)):
+            session.xdotool("key", *keys)
+            reader.wait(f"the value {value} heard", lambda: reader.values[-1:] == [("spin button", CAPTION, value)])
+        check(heading.get_current_value() == 280, f"the heading reads {heading.get_current_value()}")
+        session.xdotool("key", "Tab", "Tab")
+        reader.wait("the memo focused once more", lambda: reader.focused[-1:] == [("text", "About the drawing")])
+        told += [(CAPTION, 2), (CAPTION, 280)]
+        check([(name, value) for role, name, value in reader.values] == told,
+              f"value changes {reader.values}, expected {told}")
 
         # The footer is out of the keyboard's reach; its press action follows it.
         footer = find(reader, frame, "link", footer_text)

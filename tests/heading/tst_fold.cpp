@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -201,6 +202,14 @@ void TestFold::userChange_data()
             QTest::addRow("%s, pasted", c.name) << int(Way::Pasted) << c.text << c.writes << c.after;
         QTest::addRow("%s, deleted to", c.name) << int(Way::Deleted) << c.text << c.writes << c.after;
     }
+    // Longer than a line edit takes by default (32,767 characters): read whole.
+    const QString zeros45 = QString(99998, u'0') + "45";
+    const QString spaces45 = QString(40000, u' ') + "45";
+    const QString zeros4000 = QString(99998, u'0') + "4000";
+    QTest::newRow("99,998 zeros then 45 stays, pasted") << int(Way::Pasted) << zeros45 << QStringList{} << zeros45;
+    QTest::newRow("40,000 spaces then 45 stays, pasted") << int(Way::Pasted) << spaces45 << QStringList{} << spaces45;
+    QTest::newRow("99,998 zeros then 4000, pasted") << int(Way::Pasted) << zeros4000 << QStringList{"3600"} + fromTop
+                                                    << "360";
 }
 
 void TestFold::userChange()
@@ -274,26 +283,27 @@ void TestFold::steps_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("up");
-    QTest::addColumn<bool>("button");  // an arrow button, or else the arrow key
+    QTest::addColumn<QString>("way");  // see steps()
     QTest::addColumn<QStringList>("changes");
     QTest::addColumn<QString>("after");
 
-    for (bool button : {false, true}) {
-        const char *how = button ? "button" : "key";
-        QTest::addRow("up %s at 360", how) << "360" << true << button << QStringList{"361", "1"} << "1";
-        QTest::addRow("down %s at 0", how) << "0" << false << button << QStringList{"-1", "359"} << "359";
-        QTest::addRow("up %s at 359", how) << "359" << true << button << QStringList{"360"} << "360";
-        QTest::addRow("down %s at 1", how) << "1" << false << button << QStringList{"0"} << "0";
-        QTest::addRow("up %s at 45", how) << "45" << true << button << QStringList{"46"} << "46";
-        QTest::addRow("up %s at +5", how) << "+5" << true << button << QStringList{"6"} << "6";
+    for (const char *way : {"key", "button", "wheel over the text", "wheel over the arrows"}) {
+        QTest::addRow("up %s at 360", way) << "360" << true << way << QStringList{"361", "1"} << "1";
+        QTest::addRow("down %s at 0", way) << "0" << false << way << QStringList{"-1", "359"} << "359";
+        QTest::addRow("up %s at 359", way) << "359" << true << way << QStringList{"360"} << "360";
+        QTest::addRow("down %s at 1", way) << "1" << false << way << QStringList{"0"} << "0";
+        QTest::addRow("up %s at 45", way) << "45" << true << way << QStringList{"46"} << "46";
+        QTest::addRow("up %s at +5", way) << "+5" << true << way << QStringList{"6"} << "6";
     }
 }
 
+// One step by the arrow key, a click on an arrow button, or a notch of the
+// mouse wheel over the text part or over the arrow it would step as.
 void TestFold::steps()
 {
     QFETCH(QString, before);
     QFETCH(bool, up);
-    QFETCH(bool, button);
+    QFETCH(QString, way);
     QFETCH(QStringList, changes);
     QFETCH(QString, after);
 
@@ -301,11 +311,17 @@ void TestFold::steps()
     QVERIFY(w.Ready());
     w.Prepare(before);
     TSpinEdit *heading = w.form.Heading;
-    if (button) {
-        const QPoint arrow = (up ? heading->UpButtonRect() : heading->DownButtonRect()).center();
+    const QPoint arrow = (up ? heading->UpButtonRect() : heading->DownButtonRect()).center();
+    if (way == "key") {
+        QTest::keyClick(w.editor(), up ? Qt::Key_Up : Qt::Key_Down);
+    } else if (way == "button") {
         QTest::mouseClick(heading, Qt::LeftButton, {}, arrow);
     } else {
-        QTest::keyClick(w.editor(), up ? Qt::Key_Up : Qt::Key_Down);
+        QWidget *target = way == "wheel over the text" ? static_cast<QWidget *>(w.editor()) : heading;
+        const QPointF at = way == "wheel over the text" ? QPointF(w.editor()->rect().center()) : QPointF(arrow);
+        QWheelEvent notch(at, target->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &notch);
     }
     QCOMPARE(w.changes, changes);
     QCOMPARE(w.deepest, changes.size());

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <climits>
 
@@ -94,6 +95,8 @@ private slots:
     void arrowButtonSteps_data();
     void arrowButtonSteps();
     void heldArrowRepeatsUntilReleased();
+    void wheel_data();
+    void wheel();
     void arrowButtonFocusesAndSelectsAll();
     void tabSelectsAllClickDoesNot();
     void leavingClamps_data();
@@ -485,6 +488,68 @@ void TestSpinEdit::heldArrowRepeatsUntilReleased()
     QCOMPARE(w.field->Text(), QString::number(45 + steps));
     QTest::qWait(3 * TSpinEdit::RepeatInterval);
     QCOMPARE(changes.size(), steps);
+}
+
+void TestSpinEdit::wheel_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("increment");
+    QTest::addColumn<QString>("over");         // "text", "up" or "down" arrow
+    QTest::addColumn<QList<QPoint>>("deltas");  // angleDelta of each wheel event, a notch is 120
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("changes");
+
+    using Deltas = QList<QPoint>;
+    const Deltas up{{0, 120}};
+    const Deltas down{{0, -120}};
+    QTest::newRow("notch up over the text") << "45" << 1 << "text" << up << "46" << 1;
+    QTest::newRow("notch down over the text") << "45" << 1 << "text" << down << "44" << 1;
+    QTest::newRow("notch up over the up arrow") << "45" << 1 << "up" << up << "46" << 1;
+    QTest::newRow("notch down over the up arrow") << "45" << 1 << "up" << down << "44" << 1;
+    QTest::newRow("notch up over the down arrow") << "45" << 1 << "down" << up << "46" << 1;
+    QTest::newRow("two notches in one event") << "45" << 1 << "text" << Deltas{{0, 240}} << "47" << 2;
+    QTest::newRow("three notches down, one by one") << "45" << 1 << "text" << (down + down + down) << "42" << 3;
+    QTest::newRow("by the increment") << "45" << 10 << "text" << up << "55" << 1;
+    QTest::newRow("two thirds of a notch: nothing") << "45" << 1 << "text" << Deltas{{0, 40}, {0, 40}} << "45" << 0;
+    QTest::newRow("three thirds make a notch") << "45" << 1 << "text" << Deltas{{0, 40}, {0, 40}, {0, 40}} << "46" << 1;
+    QTest::newRow("what is left over counts on") << "45" << 1 << "text" << Deltas{{0, 90}, {0, 90}, {0, 60}} << "47"
+                                                 << 2;
+    QTest::newRow("fine turns down") << "45" << 1 << "text" << Deltas{{0, -15}, {0, -105}} << "44" << 1;
+    QTest::newRow("turned back, starts afresh") << "45" << 1 << "text" << Deltas{{0, 100}, {0, -60}, {0, -60}}
+                                                << "44" << 1;
+    QTest::newRow("sideways only: nothing") << "45" << 1 << "text" << Deltas{{120, 0}} << "45" << 0;
+    QTest::newRow("up at the top: nothing") << "3600" << 1 << "text" << up << "3600" << 0;
+    QTest::newRow("up beyond the top: clamped") << "5000" << 1 << "up" << up << "3600" << 1;
+    QTest::newRow("down from no number") << "abc" << 1 << "text" << down << "-3600" << 1;
+}
+
+// Each wheel event goes where the pointer is: the text part, or the field
+// itself over an arrow.
+void TestSpinEdit::wheel()
+{
+    QFETCH(QString, before);
+    QFETCH(int, increment);
+    QFETCH(QString, over);
+    QFETCH(QList<QPoint>, deltas);
+    QFETCH(QString, after);
+    QFETCH(int, changes);
+
+    Window w;
+    QVERIFY(w.Ready());
+    w.field->setIncrement(increment);
+    w.SetText(before);
+    QSignalSpy spy(w.field, &TSpinEdit::OnChange);
+    QWidget *target = over == "text" ? static_cast<QWidget *>(w.editor()) : w.field;
+    const QPointF at = over == "text" ? QPointF(w.editor()->rect().center())
+                     : over == "up"   ? QPointF(w.field->UpButtonRect().center())
+                                      : QPointF(w.field->DownButtonRect().center());
+    for (const QPoint &delta : deltas) {
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+    QCOMPARE(w.field->Text(), after);
+    QCOMPARE(spy.size(), changes);
 }
 
 void TestSpinEdit::arrowButtonFocusesAndSelectsAll()

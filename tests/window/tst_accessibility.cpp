@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -25,14 +26,12 @@ QAccessibleInterface *Accessible(QWidget *widget)
     return widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
 }
 
-// A control of the window by a short path: an object name, "Heading.editor"
-// or "TypeGrp.N" for the group's item N.
+// A control of the window by a short path: an object name, or "TypeGrp.N"
+// for the group's item N.
 QWidget *Control(TForm1 &form, const QString &path)
 {
     if (path == QLatin1String("TForm1"))
         return &form;
-    if (path == QLatin1String("Heading.editor"))
-        return form.Heading->Editor();
     if (path.startsWith(QLatin1String("TypeGrp.")))
         return form.TypeGrp->Button(path.section(u'.', 1).toInt());
     return form.findChild<QWidget *>(path);
@@ -60,6 +59,44 @@ void Paste(TForm1 &form, const QString &text)
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
 }
 
+// Does one step of a user or of assistive technology: "paste TEXT", "type
+// TEXT", "key Up", "arrow Up" (a click on the arrow button), "wheel Down"
+// (a notch over the text), "click N" on the group's item N, "select N" from
+// code (no click, no handler), "set N" through the field's value interface.
+void Do(TForm1 &form, const QString &step)
+{
+    const QString verb = step.section(u' ', 0, 0);
+    const QString argument = step.section(u' ', 1);
+    TSpinEdit *heading = form.Heading;
+    if (verb == "paste") {
+        Paste(form, argument);
+    } else if (verb == "type") {
+        heading->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(heading, argument);
+    } else if (verb == "key") {
+        QTest::keyClick(heading, argument == "Up" ? Qt::Key_Up : Qt::Key_Down);
+    } else if (verb == "arrow") {
+        const QRect arrow = argument == "Up" ? heading->UpButtonRect() : heading->DownButtonRect();
+        QTest::mouseClick(heading, Qt::LeftButton, {}, arrow.center());
+    } else if (verb == "wheel") {
+        QLineEdit *editor = heading->Editor();
+        const QPointF at(editor->rect().center());
+        QWheelEvent notch(at, editor->mapToGlobal(at), QPoint(), QPoint(0, argument == "Up" ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(editor, &notch);
+    } else if (verb == "click") {
+        QAbstractButton *item = form.TypeGrp->Button(argument.toInt());
+        QVERIFY(item);
+        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
+    } else if (verb == "select") {
+        form.TypeGrp->setItemIndex(argument.toInt());
+    } else if (verb == "set") {
+        Accessible(heading)->valueInterface()->setCurrentValue(argument.toInt());
+    } else {
+        QFAIL(qPrintable("unknown step " + step));
+    }
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -69,6 +106,11 @@ private slots:
     void namesAndRoles_data();
     void namesAndRoles();
     void captionIsTheHeadingFieldsBuddy();
+    void headingFieldIsOneSpinButton();
+    void headingValueIsReadFromTheText_data();
+    void headingValueIsReadFromTheText();
+    void headingValueSetByAssistiveTechnology_data();
+    void headingValueSetByAssistiveTechnology();
     void footerIsALinkThatOpens();
     void compassDescriptionFollowsChanges_data();
     void compassDescriptionFollowsChanges();
@@ -81,9 +123,9 @@ void TestAccessibility::namesAndRoles_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("window, its caption") << "TForm1" << QAccessible::Window << "Compass Drawing Demo";
-    QTest::newRow("heading field, by its caption") << "Heading" << QAccessible::Client << "Heading angle in degrees";
-    QTest::newRow("heading field's editor, which takes the focus") << "Heading.editor" << QAccessible::EditableText
-                                                                   << "Heading angle in degrees";
+    QTest::newRow("panel, a pane inside the window") << "Panel1" << QAccessible::Pane << "";
+    QTest::newRow("heading field, a spin button named by its caption") << "Heading" << QAccessible::SpinBox
+                                                                       << "Heading angle in degrees";
     QTest::newRow("heading caption") << "Label1" << QAccessible::StaticText << "Heading angle in degrees";
     QTest::newRow("compass type group") << "TypeGrp" << QAccessible::Grouping << "Compass type";
     QTest::newRow("rotate dial item") << "TypeGrp.0" << QAccessible::RadioButton << "Rotate dial";
@@ -121,7 +163,83 @@ void TestAccessibility::captionIsTheHeadingFieldsBuddy()
     // The buddy hands the focus it is given on to the editor.
     ShowActive(form);
     form.Heading->setFocus(Qt::ShortcutFocusReason);
-    QCOMPARE(QApplication::focusWidget(), form.Heading->Editor());
+    QCOMPARE(QApplication::focusWidget(), form.Heading);
+}
+
+void TestAccessibility::headingFieldIsOneSpinButton()
+{
+    TForm1 form(120);
+    QAccessibleInterface *field = Accessible(form.Heading);
+    // Its text part is no child: a screen reader meets one control.
+    QCOMPARE(field->childCount(), 0);
+    QAccessibleValueInterface *value = field->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->minimumValue().toInt(), -3600);
+    QCOMPARE(value->maximumValue().toInt(), 3600);
+    QCOMPARE(value->minimumStepSize().toInt(), 1);
+    QVERIFY(field->state().focusable);
+    QVERIFY(!field->state().focused);
+
+    ShowActive(form);
+    QTest::keyClick(form.Memo1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.Heading);
+    QVERIFY(field->state().focused);
+    QCOMPARE(Accessible(&form)->focusChild(), field);
+}
+
+void TestAccessibility::headingValueIsReadFromTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("as started") << "45" << 45;
+    QTest::newRow("unusual form") << "+5" << 5;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("beyond the limit, not clamped") << "5000" << 5000;
+    QTest::newRow("no number, the minimum") << "abc" << -3600;
+    QTest::newRow("99,998 zeros, then 45") << QString(99998, u'0') + "45" << 45;
+    QTest::newRow("40,000 spaces, then 45") << QString(40000, u' ') + "45" << 45;
+}
+
+// The text put in place without the user: nothing folds it.
+void TestAccessibility::headingValueIsReadFromTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    TForm1 form(120);
+    form.Heading->Editor()->setText(text);
+    QAccessibleInterface *field = Accessible(form.Heading);
+    QCOMPARE(field->valueInterface()->currentValue().toInt(), value);
+    QCOMPARE(field->text(QAccessible::Value), text);
+}
+
+void TestAccessibility::headingValueSetByAssistiveTechnology_data()
+{
+    QTest::addColumn<int>("set");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("changes");  // runs of the field's change event
+
+    QTest::newRow("in range") << 90 << "90" << 1;
+    QTest::newRow("the value it has: nothing") << 45 << "45" << 0;
+    QTest::newRow("1000, folded to 280") << 1000 << "280" << 3;
+    QTest::newRow("beyond the limit, clamped and folded to 360") << 5000 << "360" << 10;
+    QTest::newRow("below the limit, clamped and folded to 0") << -5000 << "0" << 11;
+}
+
+// A value set through the value interface is written as a step writes:
+// clamped to the limits, with the fold running nested in the write.
+void TestAccessibility::headingValueSetByAssistiveTechnology()
+{
+    QFETCH(int, set);
+    QFETCH(QString, text);
+    QFETCH(int, changes);
+    TForm1 form(120);
+    int runs = 0;
+    connect(form.Heading, &TSpinEdit::OnChange, this, [&runs] { ++runs; });
+    Accessible(form.Heading)->valueInterface()->setCurrentValue(set);
+    QCOMPARE(form.Heading->Text(), text);
+    QCOMPARE(runs, changes);
+    QCOMPARE(Accessible(form.Heading)->valueInterface()->currentValue().toInt(), text.toInt());
 }
 
 void TestAccessibility::footerIsALinkThatOpens()
@@ -161,7 +279,10 @@ void TestAccessibility::compassDescriptionFollowsChanges_data()
     QTest::newRow("emptied, read as 0") << QStringList{"paste "} << "heading 0 degrees, rotate dial";
     QTest::newRow("pasted 5000, clamped and folded to 360") << QStringList{"paste 5000"} << "heading 360 degrees, rotate dial";
     QTest::newRow("pasted 007, left as typed, read as 7") << QStringList{"paste 007"} << "heading 7 degrees, rotate dial";
-    QTest::newRow("up arrow at 360") << QStringList{"paste 360", "key Up"} << "heading 1 degree, rotate dial";
+    QTest::newRow("up key at 360") << QStringList{"paste 360", "key Up"} << "heading 1 degree, rotate dial";
+    QTest::newRow("down arrow at 0") << QStringList{"paste 0", "arrow Down"} << "heading 359 degrees, rotate dial";
+    QTest::newRow("wheel up") << QStringList{"wheel Up"} << "heading 46 degrees, rotate dial";
+    QTest::newRow("set to 1000 through the value") << QStringList{"set 1000"} << "heading 280 degrees, rotate dial";
     QTest::newRow("rotate pointer clicked") << QStringList{"click 1"} << "heading 45 degrees, rotate pointer";
     QTest::newRow("rotate pointer, then a heading") << QStringList{"click 1", "paste 90"} << "heading 90 degrees, rotate pointer";
     QTest::newRow("a heading, then rotate pointer") << QStringList{"paste 725", "click 1"} << "heading 5 degrees, rotate pointer";
@@ -176,26 +297,8 @@ void TestAccessibility::compassDescriptionFollowsChanges()
     TForm1 form(120);
     QCOMPARE(Description(form), QString("heading 45 degrees, rotate dial"));
     ShowActive(form);
-    for (const QString &step : steps) {
-        const QString verb = step.section(u' ', 0, 0);
-        const QString argument = step.section(u' ', 1);
-        if (verb == "paste") {
-            Paste(form, argument);
-        } else if (verb == "type") {
-            form.Heading->Editor()->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(form.Heading->Editor(), argument);
-        } else if (verb == "key") {
-            QTest::keyClick(form.Heading->Editor(), argument == "Up" ? Qt::Key_Up : Qt::Key_Down);
-        } else if (verb == "click") {
-            QAbstractButton *item = form.TypeGrp->Button(argument.toInt());
-            QVERIFY(item);
-            QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
-        } else if (verb == "select") {
-            form.TypeGrp->setItemIndex(argument.toInt());
-        } else {
-            QFAIL(qPrintable("unknown step " + step));
-        }
-    }
+    for (const QString &step : steps)
+        Do(form, step);
     QCOMPARE(Description(form), description);
     // The name stays as it is whatever the compass shows.
     QCOMPARE(Accessible(form.Compass)->text(QAccessible::Name), QString("Compass"));

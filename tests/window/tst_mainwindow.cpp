@@ -357,7 +357,7 @@ void TestMainWindow::focusAndTabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), form.Memo1);
 
     QRadioButton *button = Item(*form.TypeGrp, selected);
-    const QList<QWidget *> cycle{form.Heading->Editor(), button, form.Memo1, form.Heading->Editor()};
+    const QList<QWidget *> cycle{form.Heading, button, form.Memo1, form.Heading};
     for (QWidget *next : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);

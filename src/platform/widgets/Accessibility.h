@@ -5,7 +5,8 @@
 
 // What assistive technology sees of the program's controls, where Qt's own
 // reading of their base classes would mislead it: the form is a window, the
-// paint box a picture, the footer a link that can be pressed.
+// panel a plain pane, the heading field a spin button, the paint box a
+// picture, the footer a link that can be pressed.
 namespace Accessibility {
 
 // Installs the controls' accessibility factory; every control calls it when

@@ -3,8 +3,11 @@
 
 #include "TPanel.h"
 
+#include "Accessibility.h"
+
 TPanel::TPanel(QWidget *parent) : QFrame(parent)
 {
+    Accessibility::Install();
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
 }

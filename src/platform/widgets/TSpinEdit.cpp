@@ -3,14 +3,18 @@
 
 #include "TSpinEdit.h"
 
+#include "Accessibility.h"
 #include "IntegerText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyleOptionSpinBox>
 #include <QStylePainter>
+
+#include <limits>
 
 namespace {
 
@@ -54,14 +58,18 @@ bool Passes(const QKeyEvent *event)
 } // namespace
 
 // The text part of the field: filters typed keys, steps on Up and Down, and
-// does what entering and leaving the field ask.
+// does what entering and leaving the field ask. The field holds the focus
+// for it and hands it the key and focus events.
 class TSpinEdit::Field : public QLineEdit {
 public:
     explicit Field(TSpinEdit *spin) : QLineEdit(spin), m_spin(spin)
     {
         setFrame(false);
+        // Pasted text is taken whole, however long.
+        setMaxLength(std::numeric_limits<int>::max());
         // Composed input would reach the text without passing the key filter.
         setAttribute(Qt::WA_InputMethodEnabled, false);
+        setFocusProxy(spin);
     }
 
 protected:
@@ -90,6 +98,20 @@ protected:
         m_spin->update();
     }
 
+    // Qt gives the focus on a click only to a widget whose focus proxy takes
+    // clicks too; the field does not, so that a click on an arrow enters it
+    // as an arrow does (mousePressEvent), and a click into the text gives it
+    // the focus here.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!hasFocus())
+            m_spin->setFocus(Qt::MouseFocusReason);
+        QLineEdit::mousePressEvent(event);
+    }
+
+    // The wheel over the text steps as over the arrows.
+    void wheelEvent(QWheelEvent *event) override { m_spin->wheelEvent(event); }
+
     void focusOutEvent(QFocusEvent *event) override
     {
         // The focus going to a context menu or another window is no leaving.
@@ -109,13 +131,14 @@ private:
 
 TSpinEdit::TSpinEdit(QWidget *parent) : QWidget(parent), m_field(new Field(this))
 {
+    Accessibility::Install();
     m_field->setText(QStringLiteral("0"));
-    // Tab reaches the text part; a click on an arrow focuses it in mousePressEvent.
+    // Tab reaches the field; a click focuses it from the text part's
+    // mousePressEvent or, on an arrow, from the field's own.
     setFocusPolicy(Qt::TabFocus);
-    setFocusProxy(m_field);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    connect(m_field, &QLineEdit::textEdited, this, [this] { emit OnChange(this); });
+    connect(m_field, &QLineEdit::textEdited, this, &TSpinEdit::Changed);
     LayOutField();
 }
 
@@ -141,7 +164,21 @@ void TSpinEdit::Write(qint64 value)
     if (text == m_field->text())
         return;
     m_field->setText(text);
+    Changed();
+}
+
+void TSpinEdit::Changed()
+{
+    ++m_changing;
     emit OnChange(this);
+    if (--m_changing > 0)
+        return;
+    // Assistive technology hears the value once the writes nested in this
+    // change are done: the heading as it stands, not each turn of the fold.
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, Value());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TSpinEdit::Step(QStyle::SubControl arrow)
@@ -244,6 +281,11 @@ QSize TSpinEdit::minimumSizeHint() const
 bool TSpinEdit::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The text part's editing keys (Ctrl+V, Ctrl+Z ...) go before any shortcut.
+        if (m_field->event(event))
+            return true;
+        break;
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
     case QEvent::HoverLeave: {
@@ -271,6 +313,46 @@ void TSpinEdit::changeEvent(QEvent *event)
         m_held = QStyle::SC_None;
     }
     QWidget::changeEvent(event);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    m_field->event(event);
+}
+
+void TSpinEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    m_field->event(event);
+}
+
+void TSpinEdit::focusInEvent(QFocusEvent *event)
+{
+    m_field->event(event);
+    QWidget::focusInEvent(event);
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    m_field->event(event);
+    QWidget::focusOutEvent(event);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent *event)
+{
+    // A notch is 120; finer wheels report parts of one, kept until they add
+    // up. A turn back the other way starts afresh.
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    if ((delta > 0) != (m_wheel > 0))
+        m_wheel = 0;
+    m_wheel += delta;
+    const QStyle::SubControl arrow = m_wheel > 0 ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown;
+    for (; m_wheel >= 120 || m_wheel <= -120; m_wheel += m_wheel > 0 ? -120 : 120)
+        Step(arrow);
+    event->accept();
 }
 
 void TSpinEdit::paintEvent(QPaintEvent *)

@@ -28,9 +28,17 @@ class QStyleOptionSpinBox;
 // The Up and Down keys step by Increment on every key-down, repeats included.
 // An arrow button steps when the mouse button is released over it, and while
 // it is held down on it, after 400 ms and then every 100 ms; pressing it gives
-// the field the focus. Entering the field other than by clicking into its text
+// the field the focus. Each notch of the mouse wheel over the field steps
+// once; a wheel that reports finer movements steps once the movements add up
+// to a notch. Entering the field other than by clicking into its text
 // selects the whole text; leaving it with a value beyond the limits writes the
 // value back clamped.
+//
+// The field itself takes the focus and hands keys and focus changes to its
+// text part, so that assistive technology sees one spin button: named by the
+// caption whose buddy it is, with the value read from the text, the limits
+// and the step, and told the value the field reads after every change, once
+// the writes nested in it are done.
 class TSpinEdit : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int MinValue READ MinValue WRITE setMinValue)
@@ -81,6 +89,11 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -92,6 +105,7 @@ private:
     class Field;
 
     void Write(qint64 value);
+    void Changed();
     void Step(QStyle::SubControl arrow);
     static void Beep();
     void InitStyleOption(QStyleOptionSpinBox *option) const;
@@ -107,4 +121,6 @@ private:
     bool m_heldOver = false;                       // the pointer is still over it
     QStyle::SubControl m_hovered = QStyle::SC_None;
     QBasicTimer m_repeat;
+    int m_wheel = 0;     // wheel movement short of a notch, in eighths of a degree
+    int m_changing = 0;  // OnChange runs under way, nested ones included
 };

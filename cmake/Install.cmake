@@ -8,7 +8,7 @@
 # software centres with no further set-up:
 #   bin/Compass, bin/compass-render
 #   share/applications/<id>.desktop
-#   share/icons/hicolor/{32x32,scalable}/apps/<id>.{png,svg}
+#   share/icons/hicolor/{16x16,...,256x256,scalable}/apps/<id>.{png,svg}
 #   share/metainfo/<id>.metainfo.xml
 #   share/man/man1/Compass.1.gz, share/man/man1/compass-render.1.gz
 #   share/doc/<package>/copyright, share/doc/<package>/changelog.gz
@@ -39,8 +39,10 @@ install(FILES data/${COMPASS_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 set(icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES data/icons/compass-32.png
-    DESTINATION ${icon_dir}/32x32/apps RENAME ${COMPASS_APP_ID}.png)
+foreach(size IN LISTS COMPASS_ICON_SIZES)
+    install(FILES data/icons/compass-${size}.png
+        DESTINATION ${icon_dir}/${size}x${size}/apps RENAME ${COMPASS_APP_ID}.png)
+endforeach()
 install(FILES data/icons/compass.svg
     DESTINATION ${icon_dir}/scalable/apps RENAME ${COMPASS_APP_ID}.svg)
 

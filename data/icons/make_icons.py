@@ -3,8 +3,10 @@
 # SPDX-License-Identifier: MIT
 """Draws the program's icon, a small compass: a gray face with a black
 border, a white ring with four ticks, and a pointer of a red and a black
-triangle. Writes compass.svg and compass-32.png (32 x 32, 16 colours) beside
-this script. Standard library only; run it again after changing a shape."""
+triangle, on a grid of 32 units. Writes compass.svg and, beside this script,
+compass-N.png for each size N in SIZES: the 32-pixel one in the 16 colours of
+the classic palette, the others in full colour, each pixel the mean of 4 x 4
+samples. Standard library only; run it again after changing a shape."""
 
 import math
 import os
@@ -12,6 +14,7 @@ import struct
 import zlib
 
 SIZE = 32
+SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 GRAY, BLACK, WHITE, RED = (128, 128, 128), (0, 0, 0), (255, 255, 255), (255, 0, 0)
 BORDER = 2.0
 RING_RADIUS, RING_WIDTH = 11.5, 1.5
@@ -80,38 +83,53 @@ def nearest(colour):
     return min(range(16), key=lambda i: sum((p - c) ** 2 for p, c in zip(PALETTE[i], colour)))
 
 
-def pixels(samples=4):
+def sampled(size, samples=4):
+    """Rows of mean colours of a size x size picture of the design."""
+    scale = SIZE / size
     rows = []
-    for py in range(SIZE):
+    for py in range(size):
         row = []
-        for px in range(SIZE):
+        for px in range(size):
             total = [0, 0, 0]
             for sy in range(samples):
                 for sx in range(samples):
-                    c = colour_at(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples)
+                    c = colour_at((px + (sx + 0.5) / samples) * scale, (py + (sy + 0.5) / samples) * scale)
                     total = [t + v for t, v in zip(total, c)]
-            row.append(nearest([t / samples ** 2 for t in total]))
+            row.append([t / samples ** 2 for t in total])
         rows.append(row)
     return rows
 
 
-def png(rows):
+def png(size, colour_type, bit_depth, raw, palette=None):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    raw = b"".join(b"\0" + bytes(row[i] << 4 | row[i + 1] for i in range(0, SIZE, 2)) for row in rows)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0)  # 4 bits a pixel, indexed
-    palette = b"".join(bytes(c) for c in PALETTE)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"PLTE", palette)
+    header = struct.pack(">IIBBBBB", size, size, bit_depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + (chunk(b"PLTE", b"".join(bytes(c) for c in palette)) if palette else b"")
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def indexed_png(rows):
+    """16 colours, 4 bits a pixel: each pixel its nearest palette colour."""
+    indices = [[nearest(c) for c in row] for row in rows]
+    raw = b"".join(b"\0" + bytes(row[i] << 4 | row[i + 1] for i in range(0, len(row), 2)) for row in indices)
+    return png(len(rows), 3, 4, raw, PALETTE)
+
+
+def rgb_png(rows):
+    raw = b"".join(b"\0" + bytes(min(255, int(v + 0.5)) for c in row for v in c) for row in rows)
+    return png(len(rows), 2, 8, raw)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "compass.svg"), "w", encoding="ascii") as f:
         f.write(svg())
-    with open(os.path.join(here, "compass-32.png"), "wb") as f:
-        f.write(png(pixels()))
+    for size in SIZES:
+        rows = sampled(size)
+        with open(os.path.join(here, f"compass-{size}.png"), "wb") as f:
+            f.write(indexed_png(rows) if size == SIZE else rgb_png(rows))
 
 
 if __name__ == "__main__":

@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: MIT
 
 // Costs of one paint pass of the compass, on the Qt surface as the window
-// uses it and on the recorder, and of the floor beneath them.
+// uses it and on the recorder, and of the floor beneath them; where the
+// program's arithmetic is the x87 unit's, the same passes with the portable
+// arithmetic beside them (the rows ending in /Portable).
 #include "BlankCanvas.h"
 #include "CompassPaint.h"
-#include "ImageBox.h"
+#include "QtCanvas.h"
 #include "RecordingCanvas.h"
 
 #include <QGuiApplication>
@@ -13,10 +15,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <array>
 #include <sstream>
+#include <utility>
+#include <vector>
+
+#if defined(COMPASS_BENCH_PORTABLE)
+// The pass built once more with the portable arithmetic (src/render).
+namespace render::portable {
+void CompassPaint(PaintTarget &box, CompassInputs &inputs);
+}
+#endif
 
 namespace {
+
+using Pass = void (*)(render::PaintTarget &, render::CompassInputs &);
 
 constexpr int Side = 433;
 
@@ -37,13 +50,40 @@ private:
     std::int32_t m_heading = 0;
 };
 
-void QtPass(benchmark::State &state, int type, bool antialiased)
+// A square box over an image, painted by either build of the pass as
+// ImageBox paints: the box's font put on the canvas, then one pass.
+class QtBox : public render::PaintTarget {
+public:
+    QtBox() : m_image(Side, Side, QImage::Format_RGB32), m_canvas(96) { m_image.fill(Qt::white); }
+    int Width() const override { return Side; }
+    int Height() const override { return Side; }
+    void SetWidth(int) override {}
+    void SetHeight(int) override {}
+    render::Canvas &GetCanvas() override { return m_canvas; }
+    QtCanvas &Surface() { return m_canvas; }
+    const QImage &Image() const { return m_image; }
+
+    void Paint(Pass pass, render::CompassInputs &inputs)
+    {
+        QPainter painter(&m_image);
+        m_canvas.AssignFont({});
+        m_canvas.Begin(painter);
+        pass(*this, inputs);
+        m_canvas.End();
+    }
+
+private:
+    QImage m_image;
+    QtCanvas m_canvas;
+};
+
+void QtPass(benchmark::State &state, Pass pass, int type, bool antialiased)
 {
-    ImageBox box(Side, Side);
+    QtBox box;
     box.Surface().SetAntialiased(antialiased);
     MovingInputs inputs(type);
     for (auto _ : state) {
-        box.Paint(inputs);
+        box.Paint(pass, inputs);
         benchmark::DoNotOptimize(box.Image().constBits());
     }
 }
@@ -64,19 +104,19 @@ private:
     render::RecordingCanvas m_recorder;
 };
 
-void RecordingPass(benchmark::State &state)
+void RecordingPass(benchmark::State &state, Pass pass)
 {
     RecordedBox box;
     MovingInputs inputs(0);
     for (auto _ : state) {
         box.Trace().str({});
-        render::CompassPaint(box, inputs);
+        pass(box, inputs);
         benchmark::DoNotOptimize(box.Trace().tellp());
     }
 }
 
 // The pass's own arithmetic, on a canvas that keeps state and draws nothing.
-void BlankPass(benchmark::State &state)
+void BlankPass(benchmark::State &state, Pass pass)
 {
     class Box : public render::PaintTarget {
     public:
@@ -91,7 +131,7 @@ void BlankPass(benchmark::State &state)
     } box;
     MovingInputs inputs(0);
     for (auto _ : state)
-        render::CompassPaint(box, inputs);
+        pass(box, inputs);
 }
 
 void Fill(benchmark::State &state)
@@ -123,17 +163,67 @@ void Ring(QtCanvas &canvas, int)
     canvas.Ellipse(30, 30, Side - 30, Side - 30);
 }
 
+// What the real pass draws of the ticks (turned by the heading in
+// rotate-dial mode) and of the pointer (turned to it in rotate-pointer
+// mode), for every whole heading, kept before the timing starts.
+class ShapeCapture : public render::BlankCanvas {
+public:
+    ShapeCapture() : BlankCanvas(20, 18) {}
+    void Polygon(std::span<const render::TPoint> points) override
+    {
+        Polygons.push_back({points[0], points[1], points[2]});
+    }
+    std::vector<std::pair<render::TPoint, render::TPoint>> Lines;
+    std::vector<std::array<render::TPoint, 3>> Polygons;
+
+protected:
+    void DrawLine(render::TPoint from, render::TPoint to) override { Lines.push_back({from, to}); }
+};
+
+struct PassShapes {
+    std::vector<std::pair<render::TPoint, render::TPoint>> Ticks;
+    std::vector<std::array<render::TPoint, 3>> Pointer;
+};
+
+const std::vector<PassShapes> &ShapesByHeading()
+{
+    static const std::vector<PassShapes> shapes = [] {
+        class Box : public render::PaintTarget, public render::CompassInputs {
+        public:
+            Box(int heading, int type) : m_heading(heading), m_type(type) {}
+            int Width() const override { return Side; }
+            int Height() const override { return Side; }
+            void SetWidth(int) override {}
+            void SetHeight(int) override {}
+            render::Canvas &GetCanvas() override { return Capture; }
+            std::int32_t Heading() override { return m_heading; }
+            int CompassType() override { return m_type; }
+            ShapeCapture Capture;
+
+        private:
+            int m_heading;
+            int m_type;
+        };
+        std::vector<PassShapes> all;
+        for (int heading = 0; heading < 360; ++heading) {
+            Box dial(heading, 0);
+            Box pointer(heading, 1);
+            render::CompassPaint(dial, dial);
+            render::CompassPaint(pointer, pointer);
+            all.push_back({dial.Capture.Lines, pointer.Capture.Polygons});
+        }
+        return all;
+    }();
+    return shapes;
+}
+
 void Ticks(QtCanvas &canvas, int heading)
 {
     canvas.SetPenWidth(2);
     canvas.SetPenColor(render::clWhite);
-    const double c = Side / 2;
-    const double r = Side / 2 - 30;
-    for (int i = 0; i < 72; ++i) {
-        const double t = (heading + 5 * i) * M_PI / 180;
-        const double inner = (i % 2 ? 0.95 : 0.9) * r;
-        canvas.MoveTo(static_cast<int>(c + inner * std::sin(t)), static_cast<int>(c + inner * std::cos(t)));
-        canvas.LineTo(static_cast<int>(c + r * std::sin(t)), static_cast<int>(c + r * std::cos(t)));
+    for (const auto &[from, to] : ShapesByHeading()[heading].Ticks) {
+        canvas.MoveTo(from.X, from.Y);
+        canvas.LineTo(to.X, to.Y);
     }
 }
 
@@ -141,21 +231,16 @@ void Pointer(QtCanvas &canvas, int heading)
 {
     canvas.SetPenWidth(2);
     canvas.SetPenColor(render::clBlack);
-    const double c = Side / 2;
-    const double r = Side / 2 - 30;
-    const double a = heading * M_PI / 180 - M_PI / 2;
-    const render::TPoint b1{static_cast<int>(c - 10 * std::sin(a)), static_cast<int>(c + 10 * std::cos(a))};
-    const render::TPoint b2{static_cast<int>(c + 10 * std::sin(a)), static_cast<int>(c - 10 * std::cos(a))};
-    const render::TPoint red[] = {{static_cast<int>(c + r * std::cos(a)), static_cast<int>(c + r * std::sin(a))}, b1, b2};
-    const render::TPoint black[] = {{static_cast<int>(c - r * std::cos(a)), static_cast<int>(c - r * std::sin(a))}, b1, b2};
+    const auto &pointer = ShapesByHeading()[heading].Pointer;
     canvas.SetBrushColor(render::clRed);
-    canvas.Polygon(red);
+    canvas.Polygon(pointer[0]);
     canvas.SetBrushColor(render::clBlack);
-    canvas.Polygon(black);
+    canvas.Polygon(pointer[1]);
 }
 
 void SurfacePart(benchmark::State &state, void (*draw)(QtCanvas &, int), bool antialiased)
 {
+    ShapesByHeading();
     QImage image(Side, Side, QImage::Format_RGB32);
     image.fill(QColor(0x80, 0x80, 0x80));
     QtCanvas canvas(96);
@@ -235,12 +320,20 @@ int main(int argc, char **argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial", QtPass, 0, false);
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer", QtPass, 1, false);
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Antialiased", QtPass, 0, true);
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Antialiased", QtPass, 1, true);
-    benchmark::RegisterBenchmark("PaintPass/Recording", RecordingPass);
-    benchmark::RegisterBenchmark("PaintPass/Blank", BlankPass);
+    const Pass pass = render::CompassPaint;
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial", QtPass, pass, 0, false);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer", QtPass, pass, 1, false);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Antialiased", QtPass, pass, 0, true);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Antialiased", QtPass, pass, 1, true);
+    benchmark::RegisterBenchmark("PaintPass/Recording", RecordingPass, pass);
+    benchmark::RegisterBenchmark("PaintPass/Blank", BlankPass, pass);
+#if defined(COMPASS_BENCH_PORTABLE)
+    const Pass portable = render::portable::CompassPaint;
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Portable", QtPass, portable, 0, false);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Portable", QtPass, portable, 1, false);
+    benchmark::RegisterBenchmark("PaintPass/Recording/Portable", RecordingPass, portable);
+    benchmark::RegisterBenchmark("PaintPass/Blank/Portable", BlankPass, portable);
+#endif
     benchmark::RegisterBenchmark("Fill433", Fill);
     benchmark::RegisterBenchmark("Shape/Face", SurfacePart, Face, false);
     benchmark::RegisterBenchmark("Shape/Ring", SurfacePart, Ring, false);

@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -51,24 +51,6 @@ QRadioButton *Item(TRadioGroup &group, int index)
     return index < buttons.size() ? buttons[index] : nullptr;
 }
 
-// Notes a size other than the window's own that reaches it from outside.
-class SizeWatch : public QObject {
-public:
-    SizeWatch(QWidget &window, QSize &imposed) : m_imposed(imposed) { window.installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            if (const QSize size = static_cast<QResizeEvent *>(event)->size(); size != QSize(888, 643))
-                m_imposed = size;
-        return false;
-    }
-
-private:
-    QSize &m_imposed;
-};
-
 void ShowActive(TForm1 &form)
 {
     form.show();
@@ -98,7 +80,9 @@ private slots:
     void footerClickOpensHomePage();
     void focusAndTabOrder_data();
     void focusAndTabOrder();
-    void sizeHoldsAgainstResizeAndMaximise();
+    void sizeHoldsAgainstResize();
+    void imposedStateTakenBack_data();
+    void imposedStateTakenBack();
 };
 
 void TestMainWindow::geometryAt120_data()
@@ -367,7 +351,7 @@ void TestMainWindow::focusAndTabOrder()
         QCOMPARE(none->focusPolicy(), Qt::NoFocus);
 }
 
-void TestMainWindow::sizeHoldsAgainstResizeAndMaximise()
+void TestMainWindow::sizeHoldsAgainstResize()
 {
     TForm1 form(120);
     QCOMPARE(form.minimumSize(), QSize(888, 643));
@@ -375,13 +359,28 @@ void TestMainWindow::sizeHoldsAgainstResizeAndMaximise()
     ShowActive(form);
     form.resize(1000, 800);
     QCOMPARE(form.size(), QSize(888, 643));
-    // The platform maximises anyway, to the screen's size; once that size
-    // has reached the window, it is back at its own.
-    QSize imposed;
-    SizeWatch watch(form, imposed);
-    form.showMaximized();
-    QTRY_VERIFY(imposed.isValid());
-    QCOMPARE(form.size(), QSize(888, 643));
+}
+
+void TestMainWindow::imposedStateTakenBack_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("maximised") << Qt::WindowMaximized;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+void TestMainWindow::imposedStateTakenBack()
+{
+    QFETCH(Qt::WindowState, state);
+    TForm1 form(120);
+    ShowActive(form);
+    const QRect placed = form.geometry();
+    form.setWindowState(state);
+    QCOMPARE(form.windowState(), state);
+    // Back in the normal state, at its own size and place, as the platform
+    // has it too.
+    QTRY_COMPARE(form.windowState(), Qt::WindowNoState);
+    QTRY_COMPARE(form.windowHandle()->geometry(), placed);
+    QCOMPARE(form.geometry(), placed);
     QCOMPARE(form.Panel1->geometry(), QRect(0, 0, 888, 620));
 }
 

@@ -10,10 +10,10 @@
 class QWidget;
 
 // The widths of the frame that the window manager draws around a top-level
-// window, as the window manager reports them: on X11 the window's
-// _NET_FRAME_EXTENTS, read afresh, since the frame is added after the window
-// is mapped and Qt may have measured it before it was there. Elsewhere Qt's
-// own measure of the frame.
+// window: on X11 the window's _NET_FRAME_EXTENTS as the window manager last
+// said them, read afresh, since the frame is added after the window is
+// mapped and Qt may have measured it before it was there; elsewhere, or
+// before the window manager has said them, Qt's own measure.
 class FrameExtents : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
     QMargins Margins() const;
 
 signals:
-    // The window manager reported other widths.
+    // The window manager said the widths (again).
     void Changed();
 
 protected:
@@ -32,5 +32,4 @@ protected:
 
 private:
     QWidget &m_window;
-    unsigned m_atom = 0; // _NET_FRAME_EXTENTS, 0 off X11
 };

@@ -5,85 +5,165 @@
 
 #include "FormScaling.h"
 #include "FrameExtents.h"
+#include "X11Window.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+
+namespace {
+
+constexpr Qt::WindowStates imposedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// How long a window manager may take to answer a request for the frame
+// before the window is mapped without the answer.
+constexpr int frameAnswerMs = 200;
+
+// How long after a state is taken back the window manager's moves and
+// sizes are answered, and how many times at most.
+constexpr int returnMs = 1000;
+constexpr int returnsAtMost = 4;
+
+// How long a move must stand without a maximised or full screen state
+// following it to be taken for the user's.
+constexpr int moveSettlesMs = 100;
+
+} // namespace
 
 WindowPlacement::WindowPlacement(QWidget &window) : QObject(&window), m_window(window)
 {
     m_window.installEventFilter(this);
 }
 
-WindowPlacement::~WindowPlacement()
-{
-    if (m_frame)
-        qApp->removeEventFilter(this);
-}
+WindowPlacement::~WindowPlacement() = default;
 
 void WindowPlacement::KeepSize(const QSize &size)
 {
     m_keptSize = size;
-    if (size.isValid())
-        m_window.setFixedSize(size);
+    m_window.setFixedSize(size);
+    // Qt's own title bars (on Wayland) and the window manager's read the
+    // buttons from these; no maximise button.
+    m_window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
-void WindowPlacement::Centre()
+QRect WindowPlacement::Kept() const
+{
+    return QRect(m_place, m_keptSize.isValid() ? m_keptSize : m_window.size());
+}
+
+void WindowPlacement::FirstShowing()
+{
+    // The window exists on the platform now and is not yet mapped: what the
+    // window manager reads when it maps it is set here.
+    if (m_keptSize.isValid())
+        X11Window::OfferNoResize(m_window);
+    if (m_centred) {
+        std::optional<QMargins> frame;
+        if (X11Window::WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+            frame = X11Window::RequestFrameExtents(m_window, frameAnswerMs);
+        if (!frame && X11Window::WindowManagerSupports("_NET_FRAME_EXTENTS")) {
+            m_frame = std::make_unique<FrameExtents>(m_window);
+            connect(m_frame.get(), &FrameExtents::Changed, this, &WindowPlacement::FrameSaid, Qt::QueuedConnection);
+        }
+        // Elsewhere Qt's own measure of the frame.
+        const QRect outer = m_window.frameGeometry();
+        const QRect client = m_window.geometry();
+        Centre(frame.value_or(QMargins(client.left() - outer.left(), client.top() - outer.top(),
+                                       outer.right() - client.right(), outer.bottom() - client.bottom())));
+    }
+    m_window.activateWindow();
+}
+
+void WindowPlacement::Centre(const QMargins &frame)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen || !m_frame)
+    if (!screen)
         return;
-    const QMargins frame = m_frame->Margins();
     const QSize size = m_window.size();
     const QPoint topLeft = FormScaling::CentredPosition(screen->geometry(), size.grownBy(frame));
+    m_place = topLeft + QPoint(frame.left(), frame.top());
+    m_placed = true;
     // Placed by the client area: Qt would place the frame by its own
     // measure of it, which may be out of date.
-    m_window.setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), size));
+    m_window.setGeometry(QRect(m_place, size));
 }
 
-void WindowPlacement::EndPlacing()
+void WindowPlacement::FrameSaid()
 {
-    qApp->removeEventFilter(this);
+    if (!m_frame)
+        return;
+    const QMargins frame = m_frame->Margins();
     m_frame.reset();
+    // Placed with no frame; unless the user has moved it since.
+    if (m_window.geometry().topLeft() == m_place)
+        Centre(frame);
+}
+
+void WindowPlacement::TakeBackState()
+{
+    const Qt::WindowStates state = m_window.windowState();
+    if (!(state & imposedStates))
+        return;
+    m_returning.start();
+    m_returns = returnsAtMost;
+    m_window.setWindowState(state & ~imposedStates);
+    Return();
+}
+
+// Back to the kept size and place, while a state is being taken back.
+void WindowPlacement::Return()
+{
+    if (!m_returning.isValid() || m_returning.hasExpired(returnMs) || m_returns <= 0) {
+        m_returning.invalidate();
+        return;
+    }
+    if (m_window.windowState() & imposedStates || m_window.geometry() == Kept())
+        return;
+    --m_returns;
+    m_window.setGeometry(Kept());
 }
 
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_window) {
-        switch (event->type()) {
-        case QEvent::Show:
-            if (m_shown || !m_centred)
-                break;
-            m_shown = true;
-            // The window manager frames the window after it is shown: centre
-            // it now as well as the frame is known, and again each time the
-            // window manager reports the frame anew, until the user first
-            // acts in it.
-            m_frame = std::make_unique<FrameExtents>(m_window);
-            connect(m_frame.get(), &FrameExtents::Changed, this, &WindowPlacement::Centre);
-            Centre();
-            qApp->installEventFilter(this);
-            break;
-        case QEvent::Resize:
-            // A size imposed from outside despite the size hints (a platform
-            // that maximises anyway) is answered with the size kept.
-            if (m_keptSize.isValid() && m_window.size() != m_keptSize)
-                m_window.resize(m_keptSize);
-            break;
-        default:
-            break;
-        }
-    }
-    // The first press of a key or a mouse button in the window ends the
-    // placing.
+    if (watched != &m_window)
+        return false;
     switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress:
-        if (auto *widget = qobject_cast<QWidget *>(watched); m_frame && widget && widget->window() == &m_window)
-            EndPlacing();
+    case QEvent::Show:
+        if (!m_shown) {
+            m_shown = true;
+            FirstShowing();
+        }
+        break;
+    case QEvent::WindowStateChange:
+        if (m_keptSize.isValid() && m_window.windowState() & imposedStates) {
+            ++m_states;
+            // After the change has reached the window in full.
+            QMetaObject::invokeMethod(this, &WindowPlacement::TakeBackState, Qt::QueuedConnection);
+        } else {
+            Return();
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (m_returning.isValid()) {
+            Return();
+        } else if (m_window.windowState() & imposedStates) {
+            // The window manager's, taken back with the state.
+        } else if (m_keptSize.isValid() && m_window.size() != m_keptSize) {
+            // A size imposed from outside despite the size hints.
+            m_window.resize(m_keptSize);
+        } else if (event->type() == QEvent::Move && m_placed && m_window.isVisible()) {
+            // A window manager may move the window first and say the state
+            // it moves it for after: a move is the user's once no such state
+            // has followed it for a while.
+            QTimer::singleShot(moveSettlesMs, this, [this, at = m_window.geometry().topLeft(), states = m_states] {
+                if (states == m_states && !m_returning.isValid() && !(m_window.windowState() & imposedStates))
+                    m_place = at;
+            });
+        }
         break;
     default:
         break;

@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QMargins>
+
+#include <optional>
+
+class QWidget;
+
+// What a top-level window tells the X11 window manager and asks of it,
+// through the connection of Qt's X11 platform. Off X11 each call does
+// nothing and finds nothing.
+namespace X11Window {
+
+// The running window manager lists `atom` among what it supports
+// (_NET_SUPPORTED).
+bool WindowManagerSupports(const char *atom);
+
+// The widths of the frame the window manager draws around `window`
+// (_NET_FRAME_EXTENTS), once it has said them.
+std::optional<QMargins> FrameExtents(const QWidget &window);
+
+// Asks the window manager to say the frame it will draw around `window`
+// before the window is mapped (_NET_REQUEST_FRAME_EXTENTS), and waits up to
+// `timeoutMs` milliseconds for the answer.
+std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs);
+
+// Offers the window manager only moving, minimising and closing, with a
+// border, a title bar, its menu and a minimise button: no resize handles,
+// no maximise (_MOTIF_WM_HINTS). Qt's own hints always offer resizing.
+void OfferNoResize(const QWidget &window);
+
+// Whether an X11 property-change event is about `atom` on `window`, for a
+// native event filter.
+bool IsPropertyChange(const QByteArray &eventType, const void *message, const QWidget &window, const char *atom);
+
+} // namespace X11Window

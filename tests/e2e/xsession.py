@@ -35,7 +35,7 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, Xatom, display as xdisplay, error as xerror, protocol
+from Xlib import X, Xatom, Xutil, display as xdisplay, error as xerror, protocol
 
 TITLE = "Compass Drawing Demo"
 
@@ -80,12 +80,23 @@ def run_in_scratch(prefix, run):
     return 0
 
 
-# How each window manager is started, with `{ready}` a file that it is to
-# create once it manages windows. openbox announces itself on the root window
-# early in its start-up, and a window mapped before its event loop runs may
-# never be managed; its start-up command runs once it manages windows.
+# How each window manager is started, and how the test knows that it has
+# handled everything sent to it before: "frame request" where it answers
+# _NET_REQUEST_FRAME_EXTENTS for a window it does not manage, "map" where
+# only managing a window of the test's own shows it. openbox announces itself
+# on the root window early in its start-up, and a window mapped before its
+# event loop runs may never be managed: it is ready once it runs its start-up
+# command, `{ready}` the file that this creates. The others are ready once
+# they manage a window of the test's own. Compositing is off: Xvfb has no GPU.
+# Files to put in HOME first come last: fluxbox's style would set a wallpaper
+# that Xvfb's screen cannot show, and say so in a window of its own.
 WINDOW_MANAGERS = {
-    "openbox": ["openbox", "--sm-disable", "--startup", "touch {ready}"],
+    "openbox": (["openbox", "--sm-disable", "--startup", "touch {ready}"], "frame request", {}),
+    "xfwm4": (["xfwm4", "--compositor=off", "--sm-client-disable"], "frame request", {}),
+    "metacity": (["metacity", "--sm-disable", "--no-composite"], "frame request", {}),
+    "icewm": (["icewm"], "frame request", {}),
+    "fluxbox": (["fluxbox"], "map", {".fluxbox/overlay": "background: none\n"}),
+    "kwin": (["dbus-run-session", "--", "env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"], "map", {}),
 }
 
 
@@ -109,14 +120,48 @@ class Session:
             self._make_opener()
             self.wm = wm
             if wm is not None:
-                ready = os.path.join(workdir, "wm-ready")
-                command = [part.format(ready=shlex.quote(ready)) for part in WINDOW_MANAGERS[wm]]
-                manager = self.start(command, wm)
-                wait_for(f"{wm} to manage windows", lambda: os.path.exists(ready) or manager.poll() is not None)
-                check(manager.poll() is None, f"{wm} ended with status {manager.returncode}")
+                self._start_wm(wm)
         except BaseException:
             self.stop()
             raise
+
+    def _start_wm(self, wm):
+        command, self._fence, files = WINDOW_MANAGERS[wm]
+        for path, text in files.items():
+            path = os.path.join(self.workdir, path)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        ready = os.path.join(self.workdir, "wm-ready")
+        manager = self.start([part.format(ready=shlex.quote(ready)) for part in command], wm)
+        if "{ready}" in command[-1]:
+            wait_for(f"{wm} to manage windows", lambda: os.path.exists(ready) or manager.poll() is not None, 30)
+        else:
+            end = time.monotonic() + 30
+            while not self._managed_probe(timeout=1.0):
+                check(manager.poll() is None and time.monotonic() < end, f"{wm} does not manage windows")
+        check(manager.poll() is None, f"{wm} ended with status {manager.returncode}")
+
+    def _managed_probe(self, timeout):
+        """Maps a window of the test's own that takes no focus, and tells
+        whether the window manager manages it (sets WM_STATE on it) in time."""
+        probe = self.x.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        try:
+            probe.set_wm_name("probe")
+            probe.set_wm_hints(flags=Xutil.InputHint, input=0)
+            probe.change_property(self.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [0])
+            probe.map()
+            self.x.flush()
+            state = self.atom("WM_STATE")
+            end = time.monotonic() + timeout
+            while time.monotonic() < end:
+                if probe.get_full_property(state, state) is not None:
+                    return True
+                time.sleep(0.02)
+            return False
+        finally:
+            probe.destroy()
+            self.x.sync()
 
     def _start_server(self, screen):
         """Starts Xvfb, which takes the lowest display number that no other
@@ -158,11 +203,12 @@ class Session:
         self.stop()
 
     def start(self, command, name, env=None, **popen_args):
-        """Starts command with its output in workdir/NAME.log."""
+        """Starts command with its output in workdir/NAME.log, in a process
+        group of its own, so that stopping it stops what it started."""
         popen_args.setdefault("stdin", subprocess.DEVNULL)
         with open(os.path.join(self.workdir, f"{name}.log"), "w") as log:
             process = subprocess.Popen(command, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
-                                       **popen_args)
+                                       start_new_session=True, **popen_args)
         self.processes.append(process)
         return process
 
@@ -225,9 +271,13 @@ class Session:
     def settle(self, timeout=10.0):
         """Returns once the window manager has handled everything sent to it
         before: it handles its events in order, and answers a request for
-        the frame of a window of the test's own by setting a property."""
+        the frame of a window of the test's own by setting a property, or
+        manages a window of the test's own (see WINDOW_MANAGERS)."""
         if self.wm is None:
             self.x.sync()
+            return
+        if self._fence == "map":
+            check(self._managed_probe(timeout), f"{self.wm} did not manage a window in {timeout} s")
             return
         root = self.x.screen().root
         probe = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, event_mask=X.PropertyChangeMask)
@@ -243,19 +293,35 @@ class Session:
             probe.destroy()
             self.x.flush()
 
+    @staticmethod
+    def _signal_group(process, sig):
+        """Signals the process's group, or the process alone where it was
+        started in the test's group (not through start())."""
+        try:
+            if os.getpgid(process.pid) == process.pid:
+                os.killpg(process.pid, sig)
+            else:
+                process.send_signal(sig)
+        except ProcessLookupError:
+            pass
+
     def stop(self):
         if self._x is not None:
             self._x.close()
             self._x = None
-        # Newest first: the program, then the window manager, then the server.
+        # Newest first: the program, then the window manager, then the server;
+        # each with what it started.
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            if process.poll() is not None:
+                continue  # its group may be gone, and its number taken
+            self._signal_group(process, signal.SIGTERM)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+            # What it started may outlive it.
+            self._signal_group(process, signal.SIGKILL)
+            process.wait()
         self.processes = []
 
 

@@ -238,6 +238,8 @@ void TestPortableExtended::arithmetic_data()
     QTest::newRow("sum halfway, to even below") << Op::Add << two64 << Native(1);
     QTest::newRow("sum halfway, to even above") << Op::Add << two64 + 2 << Native(1);
     QTest::newRow("sum just past halfway") << Op::Add << two64 << 1 + 0x1p-60L;
+    QTest::newRow("sum past halfway by its last bit only") << Op::Add << two64 << 1 + 0x1p-63L;
+    QTest::newRow("difference below halfway by its last bit only") << Op::Sub << two64 + 4 << 1 + 0x1p-63L;
     QTest::newRow("sum carries into a new bit") << Op::Add << two64 - 1 << Native(0.5L);
     QTest::newRow("difference halfway, to even") << Op::Sub << Native(1) << 0x1p-65L;
     QTest::newRow("difference cancels to a whole") << Op::Sub << 284.75L << 0.75L;

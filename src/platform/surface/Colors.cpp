@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace Colors {
@@ -49,6 +50,75 @@ render::TColor FromQColor(const QColor &color)
 {
     return static_cast<render::TColor>(color.red()) | static_cast<render::TColor>(color.green()) << 8
         | static_cast<render::TColor>(color.blue()) << 16;
+}
+
+namespace {
+
+// Relative luminance of an sRGB colour, 0 for black to 1 for white.
+double Luminance(const QColor &color)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.red()) + 0.7152 * linear(rgb.green()) + 0.0722 * linear(rgb.blue());
+}
+
+const QColor &BlackOrWhite(const QColor &background)
+{
+    static const QColor black(Qt::black);
+    static const QColor white(Qt::white);
+    return Contrast(black, background) >= Contrast(white, background) ? black : white;
+}
+
+// `color` mixed towards black or white by the least part, in 256ths, that
+// makes it read on `background`; the extreme itself always reads.
+QColor MixedToRead(const QColor &color, const QColor &background)
+{
+    const QColor &extreme = BlackOrWhite(background);
+    const auto mix = [&](int part) {
+        const auto channel = [&](int from, int to) { return from + (to - from) * part / 256; };
+        return QColor(channel(color.red(), extreme.red()), channel(color.green(), extreme.green()),
+                      channel(color.blue(), extreme.blue()));
+    };
+    // The contrast grows with the part: the least part that reads is found
+    // by halving.
+    int low = 0;
+    int high = 256;
+    while (low < high) {
+        const int part = (low + high) / 2;
+        if (Contrast(mix(part), background) >= ReadableContrast)
+            high = part;
+        else
+            low = part + 1;
+    }
+    return mix(low);
+}
+
+} // namespace
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void KeepReadable(QPalette &palette, const QPalette &system, bool ownTextColour)
+{
+    for (const auto &[text, background] : {std::pair{QPalette::WindowText, QPalette::Window},
+                                           std::pair{QPalette::Text, QPalette::Base}}) {
+        const QColor behind = palette.color(background);
+        if (Contrast(palette.color(text), behind) >= ReadableContrast)
+            continue;
+        QColor instead = ownTextColour                           ? system.color(QPalette::Link)
+                       : behind != system.color(background) ? BlackOrWhite(behind)
+                                                                : system.color(text);
+        if (Contrast(instead, behind) < ReadableContrast)
+            instead = MixedToRead(instead, behind);
+        palette.setColor(text, instead);
+    }
 }
 
 } // namespace Colors

@@ -6,6 +6,7 @@
 #include "Types.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 // Colours as layouts store them: 24-bit values written 0xBBGGRR, red in the
@@ -29,5 +30,24 @@ inline QColor FromBgr(render::TColor color)
 // System colours come from the application's palette.
 QColor ToQColor(render::TColor color);
 render::TColor FromQColor(const QColor &color);
+
+// The contrast ratio of two colours as the Web Content Accessibility
+// Guidelines define it, from 1 (the same luminance) to 21 (black on white).
+double Contrast(const QColor &a, const QColor &b);
+
+// The contrast below which text no longer reads (WCAG AA, normal text).
+inline constexpr double ReadableContrast = 4.5;
+
+// Makes the text colours of `palette` (window text on the window, text on
+// the base) read on their backgrounds, each kept where it does:
+// - a text colour of the layout's own that does not read gives way to the
+//   system palette's link colour, the colour its text stands out in;
+// - a system text colour on a background of the layout's own gives way to
+//   black or white, whichever reads better there;
+// - a system text colour on a system background gives way to the system
+//   palette's own text colour for that background.
+// A colour that gives way and still does not read is mixed towards black
+// or white, whichever reads better, just as far as it must.
+void KeepReadable(QPalette &palette, const QPalette &system, bool ownTextColour);
 
 } // namespace Colors

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMetaProperty>
 #include <QVariant>
@@ -120,6 +121,16 @@ void SizeToText(QWidget &control)
     label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
 }
 
+// Under any palette the text reads on what is behind it (Colors::KeepReadable).
+void KeepReadable(QWidget &control, const StoredFont &font)
+{
+    QPalette palette = control.palette();
+    const bool ownTextColour = (font.Color & Colors::clSystemColor) != Colors::clSystemColor;
+    Colors::KeepReadable(palette, QGuiApplication::palette(), ownTextColour);
+    if (palette != control.palette())
+        control.setPalette(palette);
+}
+
 bool IsContainer(const QWidget &control)
 {
     return control.metaObject()->indexOfClassInfo("LayoutContainer") >= 0;
@@ -151,13 +162,15 @@ void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fi
             continue;
         if (fit.Scale)
             control->setGeometry(FormScaling::ScaleBounds(control->geometry(), fit.M, fit.D));
+        StoredFont font = windowFont;
         if (HasOwnFont(*control)) {
-            StoredFont own = ReadFont(*control, windowFont);
+            font = ReadFont(*control, windowFont);
             if (fit.Scale)
-                own.Height = -FormScaling::ScaleOwnFontHeight(std::abs(own.Height), fit.Screen, fit.M, fit.D);
-            ApplyFont(*control, own);
+                font.Height = -FormScaling::ScaleOwnFontHeight(std::abs(font.Height), fit.Screen, fit.M, fit.D);
+            ApplyFont(*control, font);
         }
         ApplyColor(*control);
+        KeepReadable(*control, font);
         SizeToText(*control);
         TellResolution(*control, fit.Screen);
         if (IsContainer(*control))

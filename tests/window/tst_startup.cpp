@@ -70,6 +70,7 @@ private slots:
     void unreachableDisplay();
     void program_data();
     void program();
+    void outputThatCannotBeWritten();
 
 private:
     QTemporaryDir m_runtime;
@@ -337,6 +338,19 @@ void TestStartup::program()
     QCOMPARE(program.readAllStandardError(), QByteArray(fill(QString::fromLatin1(err)).toLatin1()));
     QCOMPARE(program.readAllStandardOutput(), out);
     QCOMPARE(program.exitCode(), status);
+}
+
+// Help and version that never reach their reader are no success.
+void TestStartup::outputThatCannotBeWritten()
+{
+    for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        QProcess program;
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(COMPASS_BINARY, {option});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+    }
 }
 
 int main(int argc, char *argv[])

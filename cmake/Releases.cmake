@@ -40,6 +40,7 @@ endfunction()
 set(COMPASS_RELEASES_XML "")
 set(COMPASS_CHANGELOG "")
 unset(COMPASS_RELEASE_DATE)
+unset(version)     # the release being read
 set(changes "")   # the current release's changes, as changelog lines
 set(items "")     # and as the metainfo's list items
 set(trailer "")

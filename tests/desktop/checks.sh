@@ -101,6 +101,13 @@ check_tree() {
         if readelf -d "$program" | grep -E 'R(UN)?PATH'; then
             fail "$program keeps a run path"
         fi
+        # Installed stripped, as the README installs and the package packs
+        # them, and without the compilers' .comment.
+        local sections
+        sections=$(readelf --section-headers --wide "$program")
+        if grep -E '\.(symtab|debug_info|comment) ' <<<"$sections"; then
+            fail "$program is installed with symbols, debug information or a .comment section"
+        fi
     done
 
     check_manual "$prefix" Compass

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Compass developers
 # SPDX-License-Identifier: MIT
-# Installs the build into a scratch DESTDIR and checks what a desktop and a
-# software centre read from it: the menu entry, the icons it names, the
-# metainfo, and the two programs, run from where they were installed.
+# Installs the build into a scratch DESTDIR, stripped as the README does,
+# and checks what a desktop and a software centre read from it: the menu
+# entry, the icons it names, the metainfo, and the two programs, run from
+# where they were installed.
 #
 #   install-tree.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -15,7 +16,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 root=$scratch/root
 
-DESTDIR=$root cmake --install "$build" --prefix /usr/local >"$scratch/install.log" ||
+DESTDIR=$root cmake --install "$build" --prefix /usr/local --strip >"$scratch/install.log" ||
     { cat "$scratch/install.log"; fail "cmake --install failed"; }
 # Nothing may land outside the prefix.
 [ "$(ls "$root")" = usr ] && [ "$(ls "$root/usr")" = local ] ||

@@ -14,7 +14,7 @@
 // exact value is a whole number lands on it or one below depends on this, so
 // the arithmetic is chosen and checked rather than hoped for: the x87 unit's
 // own long double on x86 and x86-64 with GCC or Clang, elsewhere (or with
-// COMPASS_PORTABLE_EXTENDED) the same format worked with integers, which
+// COMPASS_PORTABLE_EXTENDED) the same format computed with integers, which
 // rounds every operation as the unit does.
 
 // Modes that let the compiler reorder, fuse or simplify real arithmetic

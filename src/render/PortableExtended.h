@@ -14,7 +14,7 @@
 #endif
 
 // The x87 extended format (a sign, a 15-bit exponent and a 64-bit significand
-// with its integer bit) worked with integers alone, for processors and
+// with its integer bit) computed with integers alone, for processors and
 // compilers whose long double is something else. Each operation forms its
 // exact result and rounds it once to nearest, ties to even, with gradual
 // underflow: bit for bit what the x87 unit gives for + - * / and the square

@@ -10,11 +10,11 @@ it there:
   no-resize  no resize handles, no maximise button and neither function
              offered: the Motif hints, and the actions the window manager
              allows
-  kept       a maximise and a fullscreen request leave the window in its
-             normal state, size and place, with the whole picture painted
   moved      moved by the user, the window stays where it was put through
              a fullscreen request and its undo, and a shade and its undo
              where the window manager shades
+  kept       a maximise and a fullscreen request leave the window in its
+             normal state, size and place, with the whole picture painted
   icons      the window icon at every size a desktop shows
   focus      the keyboard in the text box from the start
 
@@ -33,7 +33,7 @@ from xsession import Failure, Session, TITLE, check, close_window, run_in_scratc
 from window_e2e import Image, check_compass  # noqa: E402
 from Xlib import X, error as xerror, protocol  # noqa: E402
 
-CHECKS = ("placed", "steady", "no-resize", "kept", "moved", "icons", "focus")
+CHECKS = ("placed", "steady", "no-resize", "moved", "kept", "icons", "focus")
 SCREEN = (1280, 1024)
 # The window at 120 pixels per inch, and its compass (left, top, side).
 CLIENT = (888, 643)
@@ -42,6 +42,9 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 # How long the window is watched from its mapping on for a move: longer
 # than any window manager here takes to frame it and report the frame.
 WATCH = 1.5
+
+# How long a person takes at least between two actions.
+PACE = 0.5
 
 # _MOTIF_WM_HINTS: flags, functions, decorations.
 MWM_HINTS_FUNCTIONS, MWM_HINTS_DECORATIONS = 0x1, 0x2
@@ -221,12 +224,6 @@ def run(args, workdir):
                     allowed = {a.removeprefix("_NET_WM_ACTION_") for a in desk.atoms(wid, "_NET_WM_ALLOWED_ACTIONS")}
                     offered = allowed & {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
                     verify(name, not offered, f"{session.wm} allows {sorted(offered) or 'no resize or maximise'}")
-            elif name == "kept":
-                for state in (("MAXIMIZED_VERT", "MAXIMIZED_HORZ"), ("FULLSCREEN",)):
-                    desk.request_state(wid, 1, *state)
-                    session.settle()
-                    ok, seen_state = normal_at(home)
-                    verify(name, ok, f"after a request for {' and '.join(state).lower()}: {seen_state or 'as before'}")
             elif name == "moved":
                 # xdotool moves the client area; the frame goes with it.
                 target = (120, 140)
@@ -235,6 +232,11 @@ def run(args, workdir):
                 moved = wait_for("the window moved", lambda: desk.frame_position(wid) != home and
                                  desk.frame_position(wid), timeout=5)
                 wait_for("the move to end", lambda: desk.frame_position(wid) == moved and same_picture(), timeout=5)
+                # The program takes a move for the user's once no maximised
+                # or full-screen state has followed it for a moment (a window
+                # manager may move first and set the state after); a person's
+                # next request comes later than that.
+                time.sleep(PACE)
                 steps = [("fullscreen", "FULLSCREEN")]
                 if session.wm is not None and "_NET_WM_ACTION_SHADE" in desk.atoms(wid, "_NET_WM_ALLOWED_ACTIONS"):
                     steps.append(("shade", "SHADED"))
@@ -248,6 +250,13 @@ def run(args, workdir):
                 if session.wm is None:
                     ok, seen_state = normal_at(moved)
                     verify(name, ok, f"moved to {moved}: {seen_state or 'stays'}")
+            elif name == "kept":
+                place = desk.frame_position(wid)
+                for state in (("MAXIMIZED_VERT", "MAXIMIZED_HORZ"), ("FULLSCREEN",)):
+                    desk.request_state(wid, 1, *state)
+                    session.settle()
+                    ok, seen_state = normal_at(place)
+                    verify(name, ok, f"after a request for {' and '.join(state).lower()}: {seen_state or 'as before'}")
             elif name == "icons":
                 data = desk.cardinals(wid, "_NET_WM_ICON") or []
                 sizes, at = [], 0

@@ -7,6 +7,7 @@
 #include "FrameExtents.h"
 #include "X11Window.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,7 +38,11 @@ WindowPlacement::WindowPlacement(QWidget &window) : QObject(&window), m_window(w
     m_window.installEventFilter(this);
 }
 
-WindowPlacement::~WindowPlacement() = default;
+WindowPlacement::~WindowPlacement()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
+}
 
 void WindowPlacement::KeepSize(const QSize &size)
 {
@@ -58,8 +63,10 @@ void WindowPlacement::FirstShowing()
 {
     // The window exists on the platform now and is not yet mapped: what the
     // window manager reads when it maps it is set here.
-    if (m_keptSize.isValid())
+    if (m_keptSize.isValid() && X11Window::Available()) {
         X11Window::OfferNoResize(m_window);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
     if (m_centred) {
         std::optional<QMargins> frame;
         if (X11Window::WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
@@ -107,10 +114,34 @@ void WindowPlacement::TakeBackState()
     const Qt::WindowStates state = m_window.windowState();
     if (!(state & imposedStates))
         return;
-    m_returning.start();
-    m_returns = returnsAtMost;
+    StartReturning();
     m_window.setWindowState(state & ~imposedStates);
     Return();
+}
+
+// Qt misses a state the window manager sets again after it has deleted the
+// property (fluxbox does, once no state is left), so on X11 the property is
+// read and the state taken back here as well.
+void WindowPlacement::TakeBackX11State()
+{
+    if (!X11Window::MaximisedOrFullScreen(m_window))
+        return;
+    ++m_states;
+    StartReturning();
+    X11Window::LeaveMaximisedAndFullScreen(m_window);
+}
+
+void WindowPlacement::StartReturning()
+{
+    m_returning.start();
+    m_returns = returnsAtMost;
+}
+
+bool WindowPlacement::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (X11Window::IsPropertyChange(eventType, message, m_window, "_NET_WM_STATE"))
+        QMetaObject::invokeMethod(this, &WindowPlacement::TakeBackX11State, Qt::QueuedConnection);
+    return false;
 }
 
 // Back to the kept size and place, while a state is being taken back.

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
@@ -27,7 +28,7 @@ class QWidget;
 //   returned to its size and to where it was.
 // - At its first showing the window asks for the keyboard focus, which the
 //   window manager grants (or, with none, the X server).
-class WindowPlacement : public QObject {
+class WindowPlacement : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
@@ -44,12 +45,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     void FirstShowing();
     void Centre(const QMargins &frame);
     void FrameSaid();
     void TakeBackState();
+    void TakeBackX11State();
+    void StartReturning();
     void Return();
     QRect Kept() const;
 

@@ -188,6 +188,51 @@ void OfferNoResize(const QWidget &window)
     x->Flush(x->Connection);
 }
 
+bool Available()
+{
+    return X11() != nullptr;
+}
+
+bool MaximisedOrFullScreen(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return false;
+    const xcb_atom_t imposed[] = {Atom(*x, "_NET_WM_STATE_FULLSCREEN"), Atom(*x, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                  Atom(*x, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    for (const quint32 state : Cardinals(*x, id, Atom(*x, "_NET_WM_STATE"), XCB_ATOM_ATOM, 64))
+        if (std::find(std::begin(imposed), std::end(imposed), state) != std::end(imposed))
+            return true;
+    return false;
+}
+
+void LeaveMaximisedAndFullScreen(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return;
+    // _NET_WM_STATE_REMOVE of one or two states, from an application.
+    const auto remove = [&](const char *first, const char *second) {
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = id;
+        request.type = Atom(*x, "_NET_WM_STATE");
+        request.data.data32[0] = 0;
+        request.data.data32[1] = Atom(*x, first);
+        request.data.data32[2] = second ? Atom(*x, second) : 0;
+        request.data.data32[3] = 1;
+        x->SendEvent(x->Connection, 0, x->Root,
+                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                     reinterpret_cast<const char *>(&request));
+    };
+    remove("_NET_WM_STATE_FULLSCREEN", nullptr);
+    remove("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    x->Flush(x->Connection);
+}
+
 bool IsPropertyChange(const QByteArray &eventType, const void *message, const QWidget &window, const char *atom)
 {
     const Xcb *x = X11();

@@ -32,6 +32,17 @@ std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs
 // no maximise (_MOTIF_WM_HINTS). Qt's own hints always offer resizing.
 void OfferNoResize(const QWidget &window);
 
+// The window runs on X11.
+bool Available();
+
+// Whether the window manager has `window` maximised (either way) or full
+// screen, as its _NET_WM_STATE says.
+bool MaximisedOrFullScreen(const QWidget &window);
+
+// Asks the window manager to take `window` out of maximised and full-screen
+// states.
+void LeaveMaximisedAndFullScreen(const QWidget &window);
+
 // Whether an X11 property-change event is about `atom` on `window`, for a
 // native event filter.
 bool IsPropertyChange(const QByteArray &eventType, const void *message, const QWidget &window, const char *atom);

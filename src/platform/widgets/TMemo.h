@@ -7,15 +7,21 @@
 
 // Editable, word-wrapped text without scroll bars. Tab moves the focus on
 // instead of typing a tab.
+//
+// Lines break between words, and inside a word only where it is wider than
+// the box. Qt's layout of that takes time growing with the square of a
+// word's length (a pasted megabyte without a space: over a minute), so while
+// the text holds a run of more than LongRun characters without a space, its
+// lines break anywhere instead, in time that grows with the length alone.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    explicit TMemo(QWidget *parent = nullptr) : QPlainTextEdit(parent)
-    {
-        setTabChangesFocus(true);
-        setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
+    explicit TMemo(QWidget *parent = nullptr);
+
+    // Longer runs than this cost the word-wise layout a few milliseconds.
+    static constexpr qsizetype LongRun = 4096;
+
+private:
+    void FitWrapToText();
 };

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+"""Runs the real Compass binary as a native Wayland client (Qt's wayland
+platform) in a headless weston, and checks on weston's own screenshots:
+
+  painted      the compass where the layout puts it, in a window drawn in
+               full
+  no-maximise  the window's title bar, which Qt draws itself here, has no
+               maximise button (a hollow square among its buttons)
+  sharp        on an output of the scale given (--scale), the compass drawn
+               at the output's own resolution: its ring and pointer where
+               they fall for the side it has in device pixels, which a
+               picture drawn smaller and enlarged by weston misses
+
+Each run starts and stops its own weston, on a socket in a runtime folder
+of its own (xsession's scratch folder and process handling)."""
+
+import argparse
+import glob
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Failure, check, run_in_scratch, wait_for  # noqa: E402
+from window_e2e import BLACK, Image, check_compass  # noqa: E402
+import xsession  # noqa: E402
+
+CHECKS = ("painted", "no-maximise", "sharp")
+SCREEN = (1280, 1024)
+# The window's layout at 96 pixels per inch, which Qt uses on Wayland:
+# the client area and the compass in it (left, top, side).
+CLIENT = (666, 482)
+COMPASS = (324, 96, 325)
+
+
+class Weston(xsession.Session):
+    """A headless weston drawing with pixman, with the screenshooter open
+    to its clients (--debug), and the processes started in it."""
+
+    def __init__(self, workdir, scale=1):
+        self.workdir = workdir
+        self.processes = []
+        self._x = None
+        self.wm = "weston"
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING",
+                                 "QT_SCALE_FACTOR", "QT_FONT_DPI", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS",
+                                 "QT_WAYLAND_DISABLE_WINDOWDECORATION")}
+        runtime = os.path.join(workdir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"),
+                        WAYLAND_DISPLAY="wayland-compass", QT_QPA_PLATFORM="wayland", XDG_SESSION_TYPE="wayland")
+        self._make_opener()
+        try:
+            weston = self.start(["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
+                                 f"--width={SCREEN[0]}", f"--height={SCREEN[1]}", f"--scale={scale}", "--debug",
+                                 "--idle-time=0", "--socket=wayland-compass"], "weston")
+            # Ready once it answers the screenshooter with its desktop drawn.
+            wait_for("weston's first screenshot",
+                     lambda: check(weston.poll() is None, f"weston ended with status {weston.returncode}")
+                     or self.screenshot(), timeout=30)
+        except BaseException:
+            self.stop()
+            raise
+
+    def screenshot(self):
+        """The whole output, in device pixels, or None if none was taken."""
+        shots = os.path.join(self.workdir, "shots")
+        os.makedirs(shots, exist_ok=True)
+        for old in glob.glob(os.path.join(shots, "*.png")):
+            os.remove(old)
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
+        taken = glob.glob(os.path.join(shots, "*.png"))
+        if not taken:
+            return None
+        path = os.path.join(self.workdir, "shot.ppm")
+        subprocess.run(["convert", taken[0], "-depth", "8", path], check=True, capture_output=True)
+        return Image(path)
+
+
+def find_compass(image, least):
+    """The top-left corner and side of the compass: the first row with at
+    least `least` black pixels in a row, the compass's top border."""
+    for y in range(image.height):
+        run = 0
+        for x in range(image.width + 1):
+            if x < image.width and image.at(x, y) == BLACK:
+                run += 1
+            elif run >= least:
+                return (x - run, y), run
+            else:
+                run = 0
+    return None
+
+
+def glyphs(image, x0, y0, x1, y1):
+    """The marks on a title bar's stretch, each as (left, top, right, bottom):
+    runs of columns holding pixels well away from the bar's colour."""
+    bar = image.at(x0, y1)
+
+    def ink(x, y):
+        return sum(abs(a - b) for a, b in zip(image.at(x, y), bar)) > 60
+    marks, start = [], None
+    for x in range(x0, x1 + 2):
+        rows = [y for y in range(y0, y1 + 1) if x <= x1 and ink(x, y)]
+        if rows and start is None:
+            start, top, bottom = x, rows[0], rows[-1]
+        elif rows:
+            top, bottom = min(top, rows[0]), max(bottom, rows[-1])
+        elif start is not None:
+            marks.append((start, top, x - 1, bottom, ink))
+            start = None
+    return marks
+
+
+def run(args, workdir):
+    failures = []
+
+    def verify(name, condition, message):
+        print(("ok     " if condition else "FAILED ") + f"{name}: {message}", flush=True)
+        if not condition:
+            failures.append(f"{name}: {message}")
+
+    s = args.scale
+    # At scale 1 the compass has its side at 96 pixels per inch; on a larger
+    # scale, whatever side the layout gives it there.
+    least = COMPASS[2] if s == 1 else 2 * COMPASS[2] // 3 * s
+    with Weston(workdir, scale=s) as session:
+        program = session.start_program(args.binary)
+
+        def compass_shown():
+            check(program.poll() is None, f"the program ended with status {program.returncode}")
+            image = session.screenshot()
+            found = image and find_compass(image, least)
+            if not found:
+                return None
+            (at, side) = found
+            try:
+                check_compass(image, at, side, f"first showing, the compass of side {side}")
+            except Failure as failure:
+                compass_shown.last = failure
+                return None
+            return image, at, side
+        compass_shown.last = Failure(f"no compass of side {least} or more on the screen")
+        try:
+            image, at, side = wait_for("the compass", compass_shown, timeout=20)
+        except Failure:
+            raise compass_shown.last
+        check(s > 1 or side == COMPASS[2], f"the compass's side is {side}, expected {COMPASS[2]}")
+        left, top = at[0] - s * COMPASS[0], at[1] - s * COMPASS[1]
+        right, bottom = left + s * CLIENT[0] - 1, top + s * CLIENT[1] - 1
+
+        for name in args.checks:
+            if name == "painted":
+                # The footer's link across the bottom, the panel's colour
+                # in the corners: the window drawn to its edges.
+                corners = [image.at(x, y) for x, y in ((left + 2, top + 2), (right - 2, top + 2),
+                                                       (left + 2, bottom - 2 * s), (right - 2, bottom - 2 * s))]
+                verify(name, len(set(corners)) == 1 and corners[0] not in (BLACK,),
+                       f"client area {s * CLIENT[0]} x {s * CLIENT[1]} at {left}, {top}, corners {corners}")
+            elif name == "no-maximise":
+                # The buttons sit at the right end of the bar above the client area.
+                marks = glyphs(image, right - 110 * s, top - 26 * s, right, top - 4 * s)
+                hollow = [(x0, y0, x1, y1) for x0, y0, x1, y1, ink in marks
+                          if x1 - x0 >= 5 * s and y1 - y0 >= 4 * s and not ink((x0 + x1) // 2, (y0 + y1) // 2)]
+                verify(name, marks and not hollow,
+                       f"{len(marks)} buttons on the title bar, maximise squares at {hollow or 'none'}")
+            elif name == "sharp":
+                # Found above: the compass checked for the side it has.
+                verify(name, True, f"compass of side {side} drawn for that side at scale {s}")
+        check(program.poll() is None, "the program ended")
+    if failures:
+        raise Failure(f"{len(failures)} checks failed under weston at scale {s}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("checks", nargs="*", help=f"the checks to run, of {', '.join(CHECKS)}; all by default")
+    args = parser.parse_args()
+    args.checks = args.checks or list(CHECKS)
+    for name in set(args.checks) - set(CHECKS):
+        parser.error(f"no check named {name!r}")
+    return run_in_scratch("compass-wayland-", lambda workdir: run(args, workdir))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -19,8 +19,9 @@ namespace {
 constexpr Qt::WindowStates imposedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // How long a window manager may take to answer a request for the frame
-// before the window is mapped without the answer.
-constexpr int frameAnswerMs = 200;
+// before the window is mapped without the answer: those that answer do in a
+// few milliseconds, fluxbox lists the request and never answers.
+constexpr int frameAnswerMs = 100;
 
 // How long after a state is taken back the window manager's moves and
 // sizes are answered, and how many times at most.

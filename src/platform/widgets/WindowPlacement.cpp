@@ -145,14 +145,15 @@ bool WindowPlacement::nativeEventFilter(const QByteArray &eventType, void *messa
     return false;
 }
 
+bool WindowPlacement::Returning() const
+{
+    return m_returning.isValid() && !m_returning.hasExpired(returnMs) && m_returns > 0;
+}
+
 // Back to the kept size and place, while a state is being taken back.
 void WindowPlacement::Return()
 {
-    if (!m_returning.isValid() || m_returning.hasExpired(returnMs) || m_returns <= 0) {
-        m_returning.invalidate();
-        return;
-    }
-    if (m_window.windowState() & imposedStates || m_window.geometry() == Kept())
+    if (!Returning() || m_window.windowState() & imposedStates || m_window.geometry() == Kept())
         return;
     --m_returns;
     m_window.setGeometry(Kept());
@@ -180,7 +181,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (m_returning.isValid()) {
+        if (Returning()) {
             Return();
         } else if (m_window.windowState() & imposedStates) {
             // The window manager's, taken back with the state.
@@ -192,7 +193,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
             // it moves it for after: a move is the user's once no such state
             // has followed it for a while.
             QTimer::singleShot(moveSettlesMs, this, [this, at = m_window.geometry().topLeft(), states = m_states] {
-                if (states == m_states && !m_returning.isValid() && !(m_window.windowState() & imposedStates))
+                if (states == m_states && !Returning() && !(m_window.windowState() & imposedStates))
                     m_place = at;
             });
         }

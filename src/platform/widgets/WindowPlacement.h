@@ -54,6 +54,7 @@ private:
     void TakeBackState();
     void TakeBackX11State();
     void StartReturning();
+    bool Returning() const;
     void Return();
     QRect Kept() const;
 

@@ -180,20 +180,23 @@ def run(args, workdir):
               and all(role == "spin button" for role, name, value in reader.values),
               f"value changes {reader.values}, expected {told}")
 
-        # Back in the field: a step by the Up key, then a paste that folds.
-        # Each value change is heard from the focused spin button.
+        # Back in the field: a step by the Up key, one by a click on the up
+        # arrow (the right end of the field's upper half, 680, 80 and
+        # 65 x 34 in the layout at 120 dpi), then a paste that folds. Each
+        # value change is heard from the focused spin button.
         session.xdotool("key", "shift+Tab", "shift+Tab")
         reader.wait("the heading field focused again", lambda: reader.focused[-1:] == [("spin button", CAPTION)])
         clipboard = session.start(["xclip", "-selection", "clipboard", "-quiet"], "xclip", stdin=subprocess.PIPE)
         clipboard.stdin.write(b"1000")
         clipboard.stdin.close()
-        for keys, value in ((["Up"], 2), (["ctrl+a", "ctrl+v"], 280)):
-            session.xdotool("key", *keys)
+        up_arrow = ["mousemove", "--window", wid, str(680 + 65 - 8), str(80 + 9), "click", "1"]
+        for action, value in ((["key", "Up"], 2), (up_arrow, 3), (["key", "ctrl+a", "ctrl+v"], 280)):
+            session.xdotool(*action)
             reader.wait(f"the value {value} heard", lambda: reader.values[-1:] == [("spin button", CAPTION, value)])
         check(heading.get_current_value() == 280, f"the heading reads {heading.get_current_value()}")
         session.xdotool("key", "Tab", "Tab")
         reader.wait("the memo focused once more", lambda: reader.focused[-1:] == [("text", "About the drawing")])
-        told += [(CAPTION, 2), (CAPTION, 280)]
+        told += [(CAPTION, 2), (CAPTION, 3), (CAPTION, 280)]
         check([(name, value) for role, name, value in reader.values] == told,
               f"value changes {reader.values}, expected {told}")
 

@@ -14,19 +14,17 @@ platform) in a headless weston, and checks on weston's own screenshots:
                picture drawn smaller and enlarged by weston misses
 
 Each run starts and stops its own weston, on a socket in a runtime folder
-of its own (xsession's scratch folder and process handling)."""
+of its own (xsession)."""
 
 import argparse
-import glob
 import os
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, check, run_in_scratch, wait_for  # noqa: E402
+from xsession import Failure, Session, check, run_in_scratch, wait_for  # noqa: E402
 from window_e2e import BLACK, Image, check_compass  # noqa: E402
-import xsession  # noqa: E402
 
 CHECKS = ("painted", "no-maximise", "sharp")
 SCREEN = (1280, 1024)
@@ -36,52 +34,10 @@ CLIENT = (666, 482)
 COMPASS = (324, 96, 325)
 
 
-class Weston(xsession.Session):
-    """A headless weston drawing with pixman, with the screenshooter open
-    to its clients (--debug), and the processes started in it."""
-
-    def __init__(self, workdir, scale=1):
-        self.workdir = workdir
-        self.processes = []
-        self._x = None
-        self.wm = "weston"
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_ENABLE_HIGHDPI_SCALING",
-                                 "QT_SCALE_FACTOR", "QT_FONT_DPI", "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS",
-                                 "QT_WAYLAND_DISABLE_WINDOWDECORATION")}
-        runtime = os.path.join(workdir, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.env.update(XDG_RUNTIME_DIR=runtime, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"),
-                        WAYLAND_DISPLAY="wayland-compass", QT_QPA_PLATFORM="wayland", XDG_SESSION_TYPE="wayland")
-        self._make_opener()
-        try:
-            weston = self.start(["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
-                                 f"--width={SCREEN[0]}", f"--height={SCREEN[1]}", f"--scale={scale}", "--debug",
-                                 "--idle-time=0", "--socket=wayland-compass"], "weston")
-            # Ready once it answers the screenshooter with its desktop drawn.
-            wait_for("weston's first screenshot",
-                     lambda: check(weston.poll() is None, f"weston ended with status {weston.returncode}")
-                     or self.screenshot(), timeout=30)
-        except BaseException:
-            self.stop()
-            raise
-
-    def screenshot(self):
-        """The whole output, in device pixels, or None if none was taken."""
-        shots = os.path.join(self.workdir, "shots")
-        os.makedirs(shots, exist_ok=True)
-        for old in glob.glob(os.path.join(shots, "*.png")):
-            os.remove(old)
-        try:
-            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, capture_output=True, timeout=10)
-        except subprocess.TimeoutExpired:
-            return None
-        taken = glob.glob(os.path.join(shots, "*.png"))
-        if not taken:
-            return None
-        path = os.path.join(self.workdir, "shot.ppm")
-        subprocess.run(["convert", taken[0], "-depth", "8", path], check=True, capture_output=True)
-        return Image(path)
+def screenshot(session):
+    """weston's output, or None while it has none to give."""
+    path = os.path.join(session.workdir, "shot.ppm")
+    return Image(path) if session.screenshot(path) else None
 
 
 def find_compass(image, least):
@@ -131,12 +87,12 @@ def run(args, workdir):
     # At scale 1 the compass has its side at 96 pixels per inch; on a larger
     # scale, whatever side the layout gives it there.
     least = COMPASS[2] if s == 1 else 2 * COMPASS[2] // 3 * s
-    with Weston(workdir, scale=s) as session:
-        program = session.start_program(args.binary)
+    with Session(workdir, screen="x".join(map(str, SCREEN)), wm="weston", scale=s) as session:
+        program = session.start_program(args.binary, env=dict(session.env, QT_QPA_PLATFORM="wayland"))
 
         def compass_shown():
             check(program.poll() is None, f"the program ended with status {program.returncode}")
-            image = session.screenshot()
+            image = screenshot(session)
             found = image and find_compass(image, least)
             if not found:
                 return None

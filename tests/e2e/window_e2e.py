@@ -76,6 +76,16 @@ class Image:
     def any_in(self, x0, y0, x1, y1, colour):
         return any(self.at(x, y) == colour for y in range(y0, y1 + 1) for x in range(x0, x1 + 1))
 
+    def crop(self, x, y, width, height):
+        """The part of the picture at x, y of that size, which must lie inside it."""
+        check(0 <= x and x + width <= self.width and 0 <= y and y + height <= self.height,
+              f"{width} x {height} at {x}, {y} is not inside the {self.width} x {self.height} picture")
+        part = object.__new__(Image)
+        part.width, part.height = width, height
+        part.pixels = b"".join(self.pixels[3 * (row * self.width + x):3 * (row * self.width + x + width)]
+                               for row in range(y, y + height))
+        return part
+
 
 BLACK, WHITE, GRAY, RED = (0, 0, 0), (255, 255, 255), (128, 128, 128), (255, 0, 0)
 

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: The Compass developers
 # SPDX-License-Identifier: MIT
 """Runs the real Compass binary in a real X server (Xvfb) under one window
-manager, or none, and checks what a user of a fixed-size window expects of
+manager, or none, or in weston's Xwayland under weston, and checks what a user of a fixed-size window expects of
 it there:
 
   placed     the frame centred on the screen at the first showing
@@ -105,12 +105,9 @@ class Desk:
 
     def picture(self, wid, workdir):
         """The client area as it is on the screen."""
-        x, y = self.position(wid)
-        w, h = self.size(wid)
-        path = os.path.join(workdir, "client.ppm")
-        subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8",
-                        path], env=self.session.env, check=True, capture_output=True)
-        return Image(path)
+        path = os.path.join(workdir, "screen.ppm")
+        check(self.session.screenshot(path), "no screenshot")
+        return Image(path).crop(*self.position(wid), *self.size(wid))
 
 
 def watch_mapping(desk, program):
@@ -163,9 +160,14 @@ def run(args, workdir):
     with Session(workdir, dpi=120, screen="x".join(map(str, SCREEN)), wm=args.wm) as session:
         desk = Desk(session)
         # The pointer away from where the window will be: with no window
-        # manager the keyboard would follow it.
-        session.move_pointer(0, 0)
-        program, wid, seen = watch_mapping(desk, lambda: session.start_program(args.binary))
+        # manager the keyboard would follow it. (Xwayland's pointer is
+        # weston's, not the test's to move.)
+        if session.wm != "weston":
+            session.move_pointer(0, 0)
+        # Under weston the X server is its Xwayland, and the program is to
+        # take X11 there, not Wayland.
+        env = dict(session.env, QT_QPA_PLATFORM="xcb") if session.wm == "weston" else None
+        program, wid, seen = watch_mapping(desk, lambda: session.start_program(args.binary, env=env))
         hex_id = hex(wid)
         session.settle()
         client = desk.size(wid)

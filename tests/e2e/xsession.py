@@ -18,7 +18,8 @@ manage windows, and the program started in it with a fake desktop opener.
 `Session.env` is the environment of everything started in the session: its
 own DISPLAY, HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR inside the scratch
 folder, and no Wayland or Qt scaling variables from outside. `wm` names one
-of `WINDOW_MANAGERS` or is None for a bare server. `move_pointer(x, y)` returns once the
+of `WINDOW_MANAGERS` or is None for a bare server. `screenshot(path)` writes the whole screen as
+a PPM file. `move_pointer(x, y)` returns once the
 pointer is there. `settle()` returns once
 the window manager has handled every request and input event sent before it:
 the fence for a check that the window manager did not do something.
@@ -26,6 +27,7 @@ the fence for a check that the window manager did not do something.
 Needs python3-xlib (Debian's python3)."""
 
 import os
+import re
 import select
 import shlex
 import shutil
@@ -101,9 +103,13 @@ WINDOW_MANAGERS = {
 
 
 class Session:
-    """An X server with a window manager, and the processes started in it."""
+    """An X server with a window manager, and the processes started in it.
+    With wm="weston", a headless weston (a Wayland compositor drawing with
+    pixman) whose Xwayland is the X server and weston the window manager;
+    both WAYLAND_DISPLAY and DISPLAY are set then, and Qt takes Wayland
+    unless QT_QPA_PLATFORM says otherwise. `scale` is weston's output scale."""
 
-    def __init__(self, workdir, dpi=120, screen="1280x1024", wm="openbox"):
+    def __init__(self, workdir, dpi=120, screen="1280x1024", wm="openbox", scale=1):
         self.workdir = workdir
         self.processes = []
         self._x = None
@@ -113,13 +119,14 @@ class Session:
         runtime = os.path.join(workdir, "runtime")
         os.makedirs(runtime, mode=0o700)
         self.env.update(XDG_RUNTIME_DIR=runtime, HOME=workdir, XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+        self.wm = wm
+        self._fence = "map"
         try:
-            self.display = self._start_server(screen)
+            self.display = self._start_weston(screen, scale) if wm == "weston" else self._start_server(screen)
             self.env["DISPLAY"] = self.display
             subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env, check=True)
             self._make_opener()
-            self.wm = wm
-            if wm is not None:
+            if wm not in (None, "weston"):
                 self._start_wm(wm)
         except BaseException:
             self.stop()
@@ -141,6 +148,34 @@ class Session:
             while not self._managed_probe(timeout=1.0):
                 check(manager.poll() is None and time.monotonic() < end, f"{wm} does not manage windows")
         check(manager.poll() is None, f"{wm} ended with status {manager.returncode}")
+
+    def _start_weston(self, screen, scale):
+        """Starts weston, and returns the X display that its Xwayland, started
+        on the first X client, takes: weston picks a number no other server
+        holds. Ready once its X window manager manages a window."""
+        width, height = screen.split("x")
+        self.env["WAYLAND_DISPLAY"] = "wayland-compass"  # in the session's own runtime folder
+        log = os.path.join(self.workdir, "weston.log")
+        weston = self.start(["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
+                             f"--width={width}", f"--height={height}", f"--scale={scale}", "--debug",
+                             "--idle-time=0", "--socket=wayland-compass", "--xwayland", f"--log={log}"], "weston-out")
+
+        def display():
+            check(weston.poll() is None, f"weston ended with status {weston.returncode}")
+            try:
+                with open(log, errors="replace") as f:
+                    found = re.search(r"xserver listening on display (:\d+)", f.read())
+            except FileNotFoundError:
+                return None
+            return found and found.group(1)
+        number = wait_for("weston's X display", display, timeout=30)
+        self.env["DISPLAY"] = number
+        wait_for("Xwayland", lambda: self.quiet(["xdpyinfo"]) == 0, timeout=30)
+        self.display = number
+        end = time.monotonic() + 30
+        while not self._managed_probe(timeout=1.0):
+            check(weston.poll() is None and time.monotonic() < end, "weston does not manage X windows")
+        return number
 
     def _managed_probe(self, timeout):
         """Maps a window of the test's own that takes no focus, and tells
@@ -223,6 +258,26 @@ class Session:
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, capture_output=True, timeout=30)
+
+    def screenshot(self, path):
+        """Writes the whole screen to path as an 8-bit binary PPM, in device
+        pixels: the X root window, or under weston its output, through
+        weston's screenshooter (which it offers with --debug). Returns
+        whether it took one."""
+        if self.wm != "weston":
+            return subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], env=self.env,
+                                  capture_output=True, timeout=30).returncode == 0
+        shots = os.path.join(self.workdir, "shots")
+        os.makedirs(shots, exist_ok=True)
+        for old in os.listdir(shots):
+            os.remove(os.path.join(shots, old))
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return False
+        taken = os.listdir(shots)
+        return bool(taken) and subprocess.run(["convert", os.path.join(shots, taken[0]), "-depth", "8", f"ppm:{path}"],
+                                              capture_output=True, timeout=30).returncode == 0
 
     def move_pointer(self, x, y):
         """Moves the pointer and returns once the server has it there, or
@@ -307,7 +362,10 @@ class Session:
 
     def stop(self):
         if self._x is not None:
-            self._x.close()
+            try:
+                self._x.close()
+            except xerror.ConnectionClosedError:
+                pass  # the server went first
             self._x = None
         # Newest first: the program, then the window manager, then the server;
         # each with what it started.
@@ -327,11 +385,12 @@ class Session:
 
 def close_window(session, wid, program):
     """Closes the window as the window manager's close does, with Alt+F4,
-    or with WM_DELETE_WINDOW where there is no window manager, and checks
-    that the program ends with status 0. A busy machine may drop a key
-    press, so it is tried again."""
+    or with WM_DELETE_WINDOW where there is no window manager or it is
+    weston (whose Xwayland takes no keys from the test), and checks that the
+    program ends with status 0. A busy machine may drop a key press, so it
+    is tried again."""
     for attempt in range(3):
-        if session.wm is None:
+        if session.wm in (None, "weston"):
             window = session.x.create_resource_object("window", int(wid, 0))
             window.send_event(protocol.event.ClientMessage(
                 window=window, client_type=session.atom("WM_PROTOCOLS"),

@@ -86,6 +86,11 @@ class Image:
                                for row in range(y, y + height))
         return part
 
+    def any_light_in(self, x0, y0, x1, y1):
+        """Whether white text shows there: its smoothed glyphs reach pure
+        white only where the filtering happens to land on whole pixels."""
+        return any(min(self.at(x, y)) >= 0xC0 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1))
+
 
 BLACK, WHITE, GRAY, RED = (0, 0, 0), (255, 255, 255), (128, 128, 128), (255, 0, 0)
 
@@ -119,9 +124,9 @@ def check_compass(image, origin, side, label):
     # nothing is written where an unturned N would be.
     b = 0.8 * r
     nx, ny = int(cx - b * math.sin(math.pi / 4)), int(cy - b * math.cos(math.pi / 4))
-    check(image.any_in(nx - 12, ny - 12, nx + 12, ny + 12, WHITE), f"{label}: no turned N near {(nx, ny)}")
+    check(image.any_light_in(nx - 12, ny - 12, nx + 12, ny + 12), f"{label}: no turned N near {(nx, ny)}")
     top = int(cy - b - 8)
-    check(not image.any_in(cx - 5, top - 6, cx + 5, top + 6, WHITE), f"{label}: a label stands at the top")
+    check(not image.any_light_in(cx - 5, top - 6, cx + 5, top + 6), f"{label}: a label stands at the top")
 
 
 def run_window(args, workdir):

@@ -112,6 +112,8 @@ private slots:
     void fontMadeElsewhereIsTakenByItsRecord();
     void turnedTextGoesCounterclockwise_data();
     void turnedTextGoesCounterclockwise();
+    void quarterTurnsMoveTheCellsPixels_data();
+    void quarterTurnsMoveTheCellsPixels();
     void escapementsAWholeTurnApartDrawAlike_data();
     void escapementsAWholeTurnApartDrawAlike();
     void textCellFilledOnlyWithSolidBrush();
@@ -463,6 +465,51 @@ void TestQtCanvas::turnedTextGoesCounterclockwise()
     QCOMPARE(QString::number(image.pixel(outside), 16), QString::number(Blue, 16));
     QVERIFY(CountLight(image, image.rect()) > 10);
     QCOMPARE(sheet.canvas.PenPos(), (render::TPoint{80, 60}));
+}
+
+void TestQtCanvas::quarterTurnsMoveTheCellsPixels_data()
+{
+    QTest::addColumn<int>("escapement");
+    QTest::addColumn<QTransform>("toTurned"); // pixel (i, j) of the upright cell to its turned pixel
+
+    // " N " at (60, 60), its 20 x 18 cell solid gray. A quarter turn puts
+    // every pixel's centre on another pixel's centre: the turned cell must
+    // be the upright one's pixels, moved, with nothing blended.
+    QTest::newRow("900: a quarter turn counterclockwise") << 900 << QTransform(0, -1, 1, 0, 60, 59);
+    QTest::newRow("1800: upside down") << 1800 << QTransform(-1, 0, 0, -1, 59, 59);
+    QTest::newRow("2700: a quarter turn clockwise") << 2700 << QTransform(0, 1, -1, 0, 59, 60);
+    QTest::newRow("-2700: as 900") << -2700 << QTransform(0, -1, 1, 0, 60, 59);
+}
+
+void TestQtCanvas::quarterTurnsMoveTheCellsPixels()
+{
+    QFETCH(int, escapement);
+    QFETCH(QTransform, toTurned);
+
+    auto draw = [](int e) {
+        Sheet sheet;
+        sheet.canvas.SetBrushColor(clGray);
+        UseLabelFont(sheet.canvas, e);
+        sheet.canvas.TextOut(60, 60, " N ");
+        return sheet.Done();
+    };
+    const QImage upright = draw(0);
+    const QImage turned = draw(escapement);
+    QVERIFY(CountLight(upright, QRect(60, 60, 20, 18)) > 10);
+    int moved = 0;
+    for (int j = 0; j < 18; ++j)
+        for (int i = 0; i < 20; ++i) {
+            const QPoint to = toTurned.map(QPoint(i, j));
+            const QRgb was = upright.pixel(60 + i, 60 + j);
+            QVERIFY2(turned.pixel(to) == was, qPrintable(QString("(%1, %2) to (%3, %4): %5, not %6")
+                                                             .arg(i).arg(j).arg(to.x()).arg(to.y())
+                                                             .arg(turned.pixel(to), 0, 16).arg(was, 0, 16)));
+            ++moved;
+        }
+    // Around the turned cell, the sheet as it was.
+    const QRect cell = toTurned.mapRect(QRect(0, 0, 20, 18));
+    QCOMPARE(Count(turned, cell.adjusted(-1, -1, 1, 1), Blue), 2 * (cell.width() + cell.height()) + 4);
+    QCOMPARE(moved, 20 * 18);
 }
 
 void TestQtCanvas::escapementsAWholeTurnApartDrawAlike_data()

@@ -103,6 +103,10 @@ private:
     static bool AppendEllipse(QPolygonF &polygon, QPointF c, qreal a, qreal b, qreal tolerance, bool closed);
     // A painter on the scratch cell of `format`, at least `size` large.
     QPainter &CellPainter(QImage::Format format, QSize size);
+    // Turns `part` of `cell` by `tenths` of a degree about `origin` (device
+    // pixels; the part's top-left at `topLeft` in the turned frame) into
+    // m_turnedCell, and gives the device pixel where that belongs.
+    QPoint DrawTurned(const QImage &cell, QRect part, QPoint topLeft, QPoint origin, int tenths);
     // Runs `fill` with the brush and no pen, unless the brush is clear, then
     // `outline` with the pen and no brush.
     template <typename Fill, typename Outline>
@@ -136,4 +140,6 @@ private:
     QImage m_opaqueCell;
     QImage m_clearCell;
     QPainter m_cellPainter;
+    QImage m_turnedCell;
+    QSize m_turnedSize;
 };

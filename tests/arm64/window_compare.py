@@ -93,12 +93,14 @@ class Program:
                                    "-depth", "8", "ppm:-"])
 
     def settled(self, geometry, unlike=None):
-        """A capture that two in a row agree on, and that differs from unlike."""
+        """A capture of a painted compass that two in a row agree on, and
+        that differs from unlike. A window mapped but not yet painted shows
+        black; the compass is painted once its pointer's red half shows."""
         previous = [None]
 
         def probe():
             shot = self.capture(geometry)
-            done = shot and shot == previous[0] and shot != unlike
+            done = shot and shot == previous[0] and shot != unlike and red_pixels(shot) > 50
             previous[0] = shot
             return shot if done else None
         return wait_for("a settled picture", probe)
@@ -126,6 +128,11 @@ def pixels(ppm):
             at += 1
         fields += 1
     return ppm[at + 1:]
+
+
+def red_pixels(ppm):
+    data = pixels(ppm)
+    return sum(data[i:i + 3] == b"\xff\x00\x00" for i in range(0, len(data), 3))
 
 
 def differing(a, b):

@@ -170,8 +170,14 @@ void TestAccessibility::headingFieldIsOneSpinButton()
 {
     TForm1 form(120);
     QAccessibleInterface *field = Accessible(form.Heading);
-    // Its text part is no child: a screen reader meets one control.
+    // Its text part is no child: a screen reader meets one control. Nor has
+    // the text part a text of its own, whose caret and selection a screen
+    // reader would follow in place of the field.
     QCOMPARE(field->childCount(), 0);
+    QAccessibleInterface *editor = Accessible(form.Heading->Editor());
+    QVERIFY(editor);
+    QVERIFY(!editor->textInterface());
+    QCOMPARE(editor->role(), QAccessible::Client);
     QAccessibleValueInterface *value = field->valueInterface();
     QVERIFY(value);
     QCOMPARE(value->minimumValue().toInt(), -3600);

@@ -99,6 +99,7 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
     if (className == QLatin1String("TSpinEdit"))
         if (auto *spin = qobject_cast<TSpinEdit *>(object))
             return new AccessibleSpinEdit(spin);
+
     if (className == QLatin1String("TStaticText"))
         if (auto *text = qobject_cast<TStaticText *>(object))
             return new AccessibleStaticText(text);

@@ -70,6 +70,14 @@ public:
         // Composed input would reach the text without passing the key filter.
         setAttribute(Qt::WA_InputMethodEnabled, false);
         setFocusProxy(spin);
+        // The name Qt gives its own spin box's text part, which its
+        // accessibility then leaves a bare area with no text of its own: a
+        // screen reader would follow its caret and selection as if it had
+        // the focus, and speak them in place of the field.
+        setObjectName(QStringLiteral("qt_spinbox_lineedit"));
+        // The line edit's accessible interface may be made while the line
+        // edit is, under its first name: dropped, it is made anew under this.
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(this)));
     }
 
 protected:

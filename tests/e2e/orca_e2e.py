@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+"""Runs the real Compass binary in a real X server (Xvfb) with Orca, the
+screen reader, on the desktop's accessibility bus, and reads what Orca
+would say from its debug log (speech itself is off: -d speech): the heading
+field spoken as a spin button by its caption and its value when Tab reaches
+it, each step of the Up key spoken as the new heading, and a paste that
+folds spoken as the folded heading.
+
+Needs Debian's python3 with the AT-SPI bindings and python3-xlib, orca and
+xclip. Each run starts and stops its own X server, session bus and Orca,
+with Orca's settings in the run's own folder."""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from accessibility_e2e import Bus  # noqa: E402
+from xsession import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
+
+# One utterance a line: SPEECH OUTPUT: 'text' and, in Orca 43, its voice settings.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\})?$", re.M)
+
+
+class Orca:
+    """Orca, and what it says as its debug log shows it."""
+
+    def __init__(self, session):
+        self.session = session
+        self._nudged = 0.0
+        self.log = os.path.join(session.workdir, "orca-debug.out")
+        session.start(["orca", "--replace", "--disable", "speech", "--user-prefs",
+                       os.path.join(session.workdir, "orca-settings"), "--debug-file", self.log], "orca")
+        wait_for("Orca started", lambda: "Startup complete" in self._text(), timeout=30)
+
+    def _text(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def spoken(self):
+        """Every utterance so far, in order."""
+        return [m.group(1).strip() for m in SPOKEN.finditer(self._text())]
+
+    def hear(self, what, after, *alternatives):
+        """Waits until `what` (or one of the alternatives) is said after the
+        first `after` utterances, and returns the number said by then."""
+        def said():
+            spoken = self.spoken()
+            if {what, *alternatives} & set(spoken[after:]):
+                return len(spoken)
+            # Orca writes its log out in blocks; a press of Shift, which the
+            # window ignores and Orca logs at length, pushes out what it has.
+            if time.monotonic() - self._nudged > 0.5:
+                self.session.xdotool("key", "shift")
+                self._nudged = time.monotonic()
+            return None
+        try:
+            return wait_for(repr(what), said, timeout=20)
+        except Failure:
+            raise Failure(f"Orca never said {what!r}; after the first {after} it said {self.spoken()[after:]}")
+
+
+def run(args, workdir):
+    with Session(workdir, dpi=120, screen="1280x1024") as session:
+        Bus(session)
+        orca = Orca(session)
+        program = session.start_program(args.binary)
+        wid = session.find_window()
+        session.xdotool("windowactivate", "--sync", wid)
+        # The window, or the memo in it that has the focus.
+        said = orca.hear(f"{TITLE} frame.", 0, "About the drawing text.")
+
+        session.xdotool("key", "Tab")
+        said = orca.hear("Heading angle in degrees 45 spin button.", said)
+        for value in ("46", "47"):
+            session.xdotool("key", "Up")
+            said = orca.hear(value, said)
+
+        # A paste of 1000 folds to 280 inside the change: Orca hears the
+        # folded heading and none of the values on the way.
+        clipboard = session.start(["xclip", "-quiet", "-selection", "clipboard", "-i"], "xclip",
+                                  stdin=subprocess.PIPE)
+        clipboard.stdin.write(b"1000")
+        clipboard.stdin.close()
+        wait_for("the clipboard served", lambda: session.output(["xclip", "-o", "-selection", "clipboard"]) == "1000")
+        session.xdotool("key", "ctrl+a", "ctrl+v")
+        before = said
+        said = orca.hear("280", said)
+        heard = orca.spoken()[before:said]
+        check(not {"1000", "640"} & set(heard), f"Orca said the values on the way: {heard}")
+        check(program.poll() is None, "the program ended")
+        close_window(session, wid, program)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--binary", required=True)
+    args = parser.parse_args()
+    return run_in_scratch("compass-orca-", lambda workdir: run(args, workdir))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -10,9 +10,10 @@ it there:
   no-resize  no resize handles, no maximise button and neither function
              offered: the Motif hints, and the actions the window manager
              allows
-  moved      moved by the user, the window stays where it was put through
-             a fullscreen request and its undo, and a shade and its undo
-             where the window manager shades
+  moved      moved by the user (a drag of the title bar, then xdotool's
+             windowmove), the window stays where it was put through a
+             shade and its undo where the window manager shades, and after
+             the second move through a fullscreen request and its undo
   kept       a maximise and a fullscreen request leave the window in its
              normal state, size and place, with the whole picture painted
   icons      the window icon at every size a desktop shows
@@ -227,31 +228,52 @@ def run(args, workdir):
                     offered = allowed & {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
                     verify(name, not offered, f"{session.wm} allows {sorted(offered) or 'no resize or maximise'}")
             elif name == "moved":
-                # xdotool moves the client area; the frame goes with it.
-                target = (120, 140)
-                session.xdotool("windowmove", hex_id, *target)
-                session.settle()
-                moved = wait_for("the window moved", lambda: desk.frame_position(wid) != home and
-                                 desk.frame_position(wid), timeout=5)
-                wait_for("the move to end", lambda: desk.frame_position(wid) == moved and same_picture(), timeout=5)
-                # The program takes a move for the user's once no maximised
-                # or full-screen state has followed it for a moment (a window
-                # manager may move first and set the state after); a person's
-                # next request comes later than that.
-                time.sleep(PACE)
-                steps = [("fullscreen", "FULLSCREEN")]
-                if session.wm is not None and "_NET_WM_ACTION_SHADE" in desk.atoms(wid, "_NET_WM_ALLOWED_ACTIONS"):
-                    steps.append(("shade", "SHADED"))
-                for what, state in steps if session.wm is not None else ():
-                    desk.request_state(wid, 1, state)
+                def windowmove():
+                    # xdotool moves the client area; the frame goes with it.
+                    session.xdotool("windowmove", hex_id, 120, 140)
+
+                def drag():
+                    # The title bar dragged with the first button, as a
+                    # person moves a window: the window manager's own move.
+                    x, y = desk.position(wid)
+                    start = (x + client[0] // 2, y - desk.extents(wid)[2] // 2)
+                    session.move_pointer(*start)
+                    session.xdotool("mousedown", 1)
+                    for step in range(1, 6):
+                        session.move_pointer(start[0] + 12 * step, start[1] + 8 * step)
+                    session.xdotool("mouseup", 1)
+                shade = [("shade", "SHADED")] if session.wm is not None and \
+                    "_NET_WM_ACTION_SHADE" in desk.atoms(wid, "_NET_WM_ALLOWED_ACTIONS") else []
+                # Each move followed by the requests the window must stay put
+                # through; the full-screen request after the last move only,
+                # so that no move comes right after a full-screen state taken
+                # back (for a moment after that the program returns the window
+                # to its place).
+                movers = [("dragged by its title bar", drag, shade)] if session.wm is not None else []
+                movers.append(("moved by windowmove", windowmove, [("fullscreen", "FULLSCREEN")] + shade))
+                for how, mover, steps in movers:
+                    before = desk.frame_position(wid)
+                    mover()
                     session.settle()
-                    desk.request_state(wid, 0, state)
-                    session.settle()
-                    ok, seen_state = normal_at(moved)
-                    verify(name, ok, f"moved to {moved}, then a {what} and its undo: {seen_state or 'stays'}")
-                if session.wm is None:
-                    ok, seen_state = normal_at(moved)
-                    verify(name, ok, f"moved to {moved}: {seen_state or 'stays'}")
+                    moved = wait_for(f"the window {how}", lambda: desk.frame_position(wid) != before and
+                                     desk.frame_position(wid), timeout=5)
+                    wait_for("the move to end", lambda: desk.frame_position(wid) == moved and same_picture(),
+                             timeout=5)
+                    # The program takes a move for the user's once no maximised
+                    # or full-screen state has followed it for a moment (a
+                    # window manager may move first and set the state after);
+                    # a person's next request comes later than that.
+                    time.sleep(PACE)
+                    for what, state in steps if session.wm is not None else ():
+                        desk.request_state(wid, 1, state)
+                        session.settle()
+                        desk.request_state(wid, 0, state)
+                        session.settle()
+                        ok, seen_state = normal_at(moved)
+                        verify(name, ok, f"{how} to {moved}, then a {what} and its undo: {seen_state or 'stays'}")
+                    if session.wm is None:
+                        ok, seen_state = normal_at(moved)
+                        verify(name, ok, f"{how} to {moved}: {seen_state or 'stays'}")
             elif name == "kept":
                 place = desk.frame_position(wid)
                 for state in (("MAXIMIZED_VERT", "MAXIMIZED_HORZ"), ("FULLSCREEN",)):

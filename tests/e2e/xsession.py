@@ -18,11 +18,17 @@ manage windows, and the program started in it with a fake desktop opener.
 `Session.env` is the environment of everything started in the session: its
 own DISPLAY, HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR inside the scratch
 folder, and no Wayland or Qt scaling variables from outside. `wm` names one
-of `WINDOW_MANAGERS` or is None for a bare server. `screenshot(path)` writes the whole screen as
-a PPM file. `move_pointer(x, y)` returns once the
-pointer is there. `settle()` returns once
-the window manager has handled every request and input event sent before it:
-the fence for a check that the window manager did not do something.
+of `WINDOW_MANAGERS`, or "weston" for a headless weston with its Xwayland
+(see Session), or is None for a bare server. Every process started in the
+session is stopped with the session, with whatever it started.
+
+    session.x                 the test's own Xlib connection to the server
+    session.screenshot(path)  the whole screen as a PPM file
+    session.move_pointer(x, y)  returns once the pointer is there
+    session.settle()          returns once the window manager has handled
+                              every request and input event sent before it:
+                              the fence for a check that it did not do
+                              something
 
 Needs python3-xlib (Debian's python3)."""
 

@@ -14,8 +14,9 @@ it there:
              windowmove), the window stays where it was put through a
              shade and its undo where the window manager shades, and after
              the second move through a fullscreen request and its undo
-  kept       a maximise and a fullscreen request leave the window in its
-             normal state, size and place, with the whole picture painted
+  kept       a maximise and a fullscreen request, and two double clicks on
+             the title bar, leave the window in its normal state, size and
+             place, with the whole picture painted
   icons      the window icon at every size a desktop shows
   focus      the keyboard in the text box from the start
 
@@ -281,6 +282,17 @@ def run(args, workdir):
                     session.settle()
                     ok, seen_state = normal_at(place)
                     verify(name, ok, f"after a request for {' and '.join(state).lower()}: {seen_state or 'as before'}")
+                if session.wm not in (None, "weston"):
+                    # A double click on the title bar maximises, or shades
+                    # under some window managers; twice, to undo a shade.
+                    x, y = desk.position(wid)
+                    for _ in range(2):
+                        session.move_pointer(x + client[0] // 2, y - desk.extents(wid)[2] // 2)
+                        session.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+                        session.settle()
+                        time.sleep(PACE)  # two double clicks, not one quadruple
+                    ok, seen_state = normal_at(place)
+                    verify(name, ok, f"after two double clicks on the title bar: {seen_state or 'as before'}")
             elif name == "icons":
                 data = desk.cardinals(wid, "_NET_WM_ICON") or []
                 sizes, at = [], 0

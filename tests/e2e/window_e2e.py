@@ -223,7 +223,7 @@ def run_window(args, workdir):
                 check(lines == [args.home_page] * clicks, f"after {clicks} clicks the opener got {lines}")
             check(program.poll() is None, "the program ended")
 
-        close_window(session, wid, program)
+        close_window(session, wid, program, keyboard=True)
 
 
 def run_no_display(args, workdir):

@@ -195,7 +195,7 @@ def run(args, workdir):
             raise painted.last
 
         def same_picture():
-            return desk.picture(wid, workdir).pixels == reference.pixels
+            return desk.size(wid) == client and desk.picture(wid, workdir).pixels == reference.pixels
 
         def normal_at(place):
             """The window back in its normal state, size and place, and painted as at first."""
@@ -324,7 +324,7 @@ def run(args, workdir):
                 verify(name, text == "45", f"Tab then copy from the start gives {text!r}, expected the heading '45'")
 
         check(program.poll() is None, "the program ended")
-        close_window(session, hex_id, program)
+        close_window(session, hex_id, program, keyboard=True)
     if failures:
         raise Failure(f"{len(failures)} checks failed under {args.wm or 'no window manager'}")
 

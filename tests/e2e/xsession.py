@@ -12,7 +12,7 @@ manage windows, and the program started in it with a fake desktop opener.
             wid = session.find_window()                # the visible main window
             ...                                         # session.xdotool(...), session.output([...])
             session.opened()                            # the lines the fake xdg-open was given
-            close_window(session, wid, program)        # the window manager's close; exit status 0
+            close_window(session, wid, program)        # a task bar's close; exit status 0
     sys.exit(run_in_scratch("compass-e2e-", run))
 
 `Session.env` is the environment of everything started in the session: its
@@ -71,7 +71,7 @@ def wait_for(what, probe, timeout=10.0):
 def run_in_scratch(prefix, run):
     """Runs run(workdir) in a new scratch folder and removes it afterwards.
     Prints PASS and returns 0, or prints the failure with the tail of every
-    log the run left and returns 1."""
+    log the run left (a sanitizer's report whole) and returns 1."""
     workdir = tempfile.mkdtemp(prefix=prefix)
     try:
         run(workdir)
@@ -80,7 +80,11 @@ def run_in_scratch(prefix, run):
         for name in sorted(os.listdir(workdir)):
             if name.endswith(".log"):
                 print(f"--- {name}", file=sys.stderr)
-                print(open(os.path.join(workdir, name), errors="replace").read()[-2000:], file=sys.stderr)
+                text = open(os.path.join(workdir, name), errors="replace").read()
+                # A sanitizer's report whole, from its first line; else the end.
+                report = text.find("==ERROR: ")
+                print(text[text.rfind("\n", 0, report) + 1:][:20000] if report >= 0 else text[-2000:],
+                      file=sys.stderr)
         return 1
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
@@ -389,22 +393,33 @@ class Session:
         self.processes = []
 
 
-def close_window(session, wid, program):
-    """Closes the window as the window manager's close does, with Alt+F4,
-    or with WM_DELETE_WINDOW where there is no window manager or it is
-    weston (whose Xwayland takes no keys from the test), and checks that the
+def close_window(session, wid, program, keyboard=False):
+    """Closes the window as a task bar's close button does: asks the window
+    manager (_NET_CLOSE_WINDOW), which asks the program (WM_DELETE_WINDOW);
+    where there is no window manager, or it is weston (whose Xwayland takes
+    no keys from the test and which offers no such request), the test asks
+    the program itself. With keyboard, by the window manager's Alt+F4
+    instead. (With the accessibility bus on, Qt keeps a copy of every key
+    event until the bus answers for it, and leaks the copy of one still
+    unanswered when the program ends, so that a key press makes the
+    sanitizers' leak check fail at random there.) Then checks that the
     program ends with status 0. A busy machine may drop a key press, so it
     is tried again."""
+    window = session.x.create_resource_object("window", int(wid, 0))
     for attempt in range(3):
         if session.wm in (None, "weston"):
-            window = session.x.create_resource_object("window", int(wid, 0))
             window.send_event(protocol.event.ClientMessage(
                 window=window, client_type=session.atom("WM_PROTOCOLS"),
                 data=(32, [session.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])), event_mask=X.NoEventMask)
             session.x.flush()
-        else:
+        elif keyboard:
             session.xdotool("windowactivate", "--sync", wid)
             session.xdotool("key", "alt+F4")
+        else:
+            session.x.screen().root.send_event(protocol.event.ClientMessage(
+                window=window, client_type=session.atom("_NET_CLOSE_WINDOW"), data=(32, [X.CurrentTime, 2, 0, 0, 0])),
+                event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            session.x.flush()
         try:
             program.wait(timeout=5)
             break

@@ -13,6 +13,7 @@ xclip. Each run starts and stops its own X server, session bus and Orca,
 with Orca's settings in the run's own folder."""
 
 import argparse
+import fcntl
 import os
 import re
 import subprocess
@@ -34,9 +35,11 @@ class Orca:
         self.session = session
         self._nudged = 0.0
         self.log = os.path.join(session.workdir, "orca-debug.out")
-        session.start(["orca", "--replace", "--disable", "speech", "--user-prefs",
-                       os.path.join(session.workdir, "orca-settings"), "--debug-file", self.log], "orca")
-        wait_for("Orca started", lambda: "Startup complete" in self._text(), timeout=30)
+        process = session.start(["orca", "--disable", "speech", "--user-prefs",
+                                 os.path.join(session.workdir, "orca-settings"), "--debug-file", self.log], "orca")
+        wait_for("Orca started", lambda: "Startup complete" in self._text() or process.poll() is not None,
+                 timeout=30)
+        check(process.poll() is None, f"Orca ended with status {process.returncode}: another Orca runs for this user")
 
     def _text(self):
         try:
@@ -68,7 +71,19 @@ class Orca:
             raise Failure(f"Orca never said {what!r}; after the first {after} it said {self.spoken()[after:]}")
 
 
+# Orca runs once for each user: a second one quits, and one started with
+# --replace kills every other. Runs of this test (another build tree's among
+# them) take turns through this lock.
+LOCK = "/tmp/compass-e2e-orca.lock"
+
+
 def run(args, workdir):
+    with open(LOCK, "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        run_with_orca(args, workdir)
+
+
+def run_with_orca(args, workdir):
     with Session(workdir, dpi=120, screen="1280x1024") as session:
         Bus(session)
         orca = Orca(session)

@@ -7,6 +7,17 @@ fail() {
     exit 1
 }
 
+# Packs BUILD_DIR into the folder OUT (CPack's staging tree too, so that the
+# build folder is left as it was) and prints the path of the one .deb made.
+pack() {
+    mkdir -p "$2"
+    cpack --config "$1/CPackConfig.cmake" -G DEB -B "$2" >"$2/cpack.log" ||
+        { cat "$2/cpack.log" >&2; fail "cpack failed in $1"; }
+    local debs=("$2"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $(ls "$2")"
+    echo "${debs[0]}"
+}
+
 # The value of KEY in the [Desktop Entry] group of FILE.
 entry_value() {
     sed -n "/^\[Desktop Entry\]/,/^\[/s/^$2=//p" "$1"

@@ -15,10 +15,7 @@ here=$(dirname "$0")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >"$scratch/cpack.log" ||
-    { cat "$scratch/cpack.log"; fail "cpack failed"; }
-debs=("$scratch"/*.deb)
-deb=${debs[0]}
+deb=$(pack "$build" "$scratch")
 
 # Every tag, down to the informational and pedantic ones, is printed; the
 # kept ones are named in the README.

@@ -13,13 +13,7 @@ here=$(dirname "$0")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The package and CPack's staging tree go to the scratch folder, so that a
-# run beside another leaves the build folder as it was.
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >"$scratch/cpack.log" ||
-    { cat "$scratch/cpack.log"; fail "cpack failed"; }
-debs=("$scratch"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $(ls "$scratch")"
-deb=${debs[0]}
+deb=$(pack "$build" "$scratch")
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"

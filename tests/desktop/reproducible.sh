@@ -18,10 +18,7 @@ trap 'rm -rf "$scratch"' EXIT
 unset SOURCE_DATE_EPOCH
 debs=()
 for build in "$first" "$second"; do
-    out=$scratch/$(( ${#debs[@]} + 1 ))
-    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$scratch/cpack.log" ||
-        { cat "$scratch/cpack.log"; fail "cpack failed in $build"; }
-    debs+=("$out"/*.deb)
+    debs+=("$(pack "$build" "$scratch/$(( ${#debs[@]} + 1 ))")")
 done
 echo "${debs[0]}: $(sha256sum <"${debs[0]}")"
 echo "${debs[1]}: $(sha256sum <"${debs[1]}")"

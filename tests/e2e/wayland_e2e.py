@@ -23,7 +23,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, Session, check, run_in_scratch, wait_for  # noqa: E402
+from xsession import Checklist, Failure, Session, check, run_in_scratch, wait_for  # noqa: E402
 from window_e2e import BLACK, Image, check_compass  # noqa: E402
 
 CHECKS = ("painted", "no-maximise", "sharp")
@@ -76,12 +76,8 @@ def glyphs(image, x0, y0, x1, y1):
 
 
 def run(args, workdir):
-    failures = []
-
-    def verify(name, condition, message):
-        print(("ok     " if condition else "FAILED ") + f"{name}: {message}", flush=True)
-        if not condition:
-            failures.append(f"{name}: {message}")
+    checks = Checklist()
+    verify = checks.verify
 
     s = args.scale
     # At scale 1 the compass has its side at 96 pixels per inch; on a larger
@@ -131,8 +127,7 @@ def run(args, workdir):
                 # Found above: the compass checked for the side it has.
                 verify(name, True, f"compass of side {side} drawn for that side at scale {s}")
         check(program.poll() is None, "the program ended")
-    if failures:
-        raise Failure(f"{len(failures)} checks failed under weston at scale {s}")
+    checks.close(f"under weston at scale {s}")
 
 
 def main():

@@ -31,7 +31,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
+from xsession import Checklist, Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
 from window_e2e import Image, check_compass  # noqa: E402
 from Xlib import X, error as xerror, protocol  # noqa: E402
 
@@ -152,12 +152,8 @@ def expected_frame(outer):
 
 
 def run(args, workdir):
-    failures = []
-
-    def verify(name, condition, message):
-        print(("ok     " if condition else "FAILED ") + f"{name}: {message}", flush=True)
-        if not condition:
-            failures.append(f"{name}: {message}")
+    checks = Checklist()
+    verify = checks.verify
 
     with Session(workdir, dpi=120, screen="x".join(map(str, SCREEN)), wm=args.wm) as session:
         desk = Desk(session)
@@ -325,8 +321,7 @@ def run(args, workdir):
 
         check(program.poll() is None, "the program ended")
         close_window(session, hex_id, program, keyboard=True)
-    if failures:
-        raise Failure(f"{len(failures)} checks failed under {args.wm or 'no window manager'}")
+    checks.close(f"under {args.wm or 'no window manager'}")
 
 
 def main():

@@ -57,6 +57,23 @@ def check(condition, message):
         raise Failure(message)
 
 
+class Checklist:
+    """Named checks that all run, each printed as it is made; `close` then
+    fails once for all that did not hold."""
+
+    def __init__(self):
+        self.failures = []
+
+    def verify(self, name, condition, message):
+        print(("ok     " if condition else "FAILED ") + f"{name}: {message}", flush=True)
+        if not condition:
+            self.failures.append(f"{name}: {message}")
+
+    def close(self, where):
+        if self.failures:
+            raise Failure(f"{len(self.failures)} checks failed {where}")
+
+
 def wait_for(what, probe, timeout=10.0):
     """Calls probe until it returns something true, and returns that."""
     end = time.monotonic() + timeout

@@ -3,25 +3,12 @@
 
 #include "CanvasBase.h"
 
+#include "IntegerScale.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace render {
-
-namespace {
-
-// a * b / c rounded to the nearest integer, halves away from zero, for any
-// 32-bit a and b and c other than 0: the magnitudes stay below 2^63.
-long long MulDiv64(int a, int b, int c)
-{
-    const long long p = static_cast<long long>(a) * b;
-    const long long d = std::llabs(static_cast<long long>(c));
-    const long long q = (std::llabs(p) + d / 2) / d;
-    return ((p < 0) != (c < 0)) ? -q : q;
-}
-
-} // namespace
 
 CanvasBase::CanvasBase(int pixelsPerInch) : m_pixelsPerInch(pixelsPerInch) {}
 
@@ -40,7 +27,7 @@ void CanvasBase::SetFontName(std::string_view name)
 void CanvasBase::SetFontSize(int points)
 {
     // Sizes past what a font can be give the largest font of their sign.
-    m_font.Height = ClampFontPixels(-MulDiv64(points, m_pixelsPerInch, 72));
+    m_font.Height = ClampFontPixels(-static_cast<long long>(IntegerScale::MulDiv(points, m_pixelsPerInch, 72)));
     m_fontObject.reset();
 }
 

@@ -226,13 +226,17 @@ QString TitleFromProgramFile(const QString &path)
 
 void SetApplicationRecord(const QString &programPath)
 {
-    QCoreApplication::setApplicationName(TitleFromProgramFile(programPath));
+    // The name is the X11 window class, which the menu entry's
+    // StartupWMClass must match under any file name the program runs as.
+    QCoreApplication::setApplicationName(QStringLiteral("Compass"));
     QCoreApplication::setApplicationVersion(QStringLiteral(COMPASS_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral(COMPASS_COMPANY));
-    // Qt keeps no file description of its own: a property of the
-    // application object holds it.
-    if (QCoreApplication *application = QCoreApplication::instance())
+    // Qt keeps no title or file description of its own: properties of the
+    // application object hold them.
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        application->setProperty("title", TitleFromProgramFile(programPath));
         application->setProperty("description", QStringLiteral(COMPASS_DESCRIPTION));
+    }
     // Wayland desktops match the window to its menu entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(COMPASS_APP_ID));
 }

@@ -41,13 +41,13 @@ QList<QByteArray> PlatformsToTry(const QByteArray &platformOption);
 // names what could not be opened. Qt aborts when no platform starts.
 QByteArray UnreachableDisplay(const CommandLine &commandLine);
 
-// The application's title, which the taskbar shows: the program file's name
-// up to its first full stop, the first character as it is and the rest in
-// lower case.
+// The application's title: the program file's name up to its first full
+// stop, the first character as it is and the rest in lower case.
 QString TitleFromProgramFile(const QString &path);
 
-// Title, version, company, description and desktop entry name of the
-// running application.
+// Name, title, version, company, description and desktop entry name of the
+// running application. The name, and so the window class, is "Compass"
+// whatever file the program was started from.
 void SetApplicationRecord(const QString &programPath);
 
 } // namespace Startup

@@ -134,7 +134,10 @@ def run_window(args, workdir):
         binary = args.binary
         if args.run_as:
             binary = os.path.join(workdir, args.run_as)
-            shutil.copy(args.binary, binary)
+            if args.symlink:
+                os.symlink(os.path.abspath(args.binary), binary)
+            else:
+                shutil.copy(args.binary, binary)
         program = session.start_program(binary)
 
         wid = session.find_window()
@@ -144,10 +147,10 @@ def run_window(args, workdir):
         x, y, w, h = window.geometry()
         check((w, h) == client, f"client area {w} x {h}, expected {client[0]} x {client[1]}")
 
-        # The taskbar groups by the application's name, the program file's
-        # name up to its first full stop with the rest of it in lower case.
+        # The taskbar matches the window class to the menu entry's
+        # StartupWMClass, under whatever file name the program was started.
         wm_class = session.output(["xprop", "-id", wid, "WM_CLASS"])
-        check(wm_class.strip().endswith(f'"{args.app_name}"'), f"application name: {wm_class.strip()}")
+        check(wm_class.strip().endswith(', "Compass"'), f"window class: {wm_class.strip()}")
         icon = session.output(["xprop", "-id", wid, "_NET_WM_ICON"])
         check("Icon (32 x 32)" in icon, "no 32 x 32 window icon")
 
@@ -251,7 +254,7 @@ def main():
     parser.add_argument("--no-display", action="store_true", help="start with no display at all")
     parser.add_argument("--save", help="write a picture of the window here")
     parser.add_argument("--run-as", help="run a copy of the program under this file name")
-    parser.add_argument("--app-name", default="Compass", help="expected application name")
+    parser.add_argument("--symlink", action="store_true", help="make --run-as a symbolic link, not a copy")
     args = parser.parse_args()
 
     if args.no_display:

@@ -134,16 +134,22 @@ void TestStartup::titleFromProgramFile()
     QCOMPARE(Startup::TitleFromProgramFile(path), title);
 }
 
+// Started under another file name, the program keeps its own name, which
+// X11 desktops match against the menu entry's StartupWMClass.
 void TestStartup::applicationRecord()
 {
-    Startup::SetApplicationRecord("/opt/compass/COMPASS.x86");
+    Startup::SetApplicationRecord("/opt/compass/RENAMED.x86");
     QCOMPARE(QCoreApplication::applicationName(), QString("Compass"));
+    QCOMPARE(QCoreApplication::instance()->property("title").toString(), QString("Renamed"));
     QCOMPARE(QCoreApplication::applicationVersion(), QString(COMPASS_VERSION));
     QCOMPARE(QCoreApplication::organizationName(), QString(COMPASS_COMPANY));
     QCOMPARE(QCoreApplication::instance()->property("description").toString(), QString(COMPASS_DESCRIPTION));
     // The name of the menu entry the desktop matches the window to.
     QCOMPARE(QGuiApplication::desktopFileName(), QString(COMPASS_APP_ID));
-    QVERIFY(QFileInfo::exists(QStringLiteral(COMPASS_SOURCE_DIR "/data/" COMPASS_APP_ID ".desktop")));
+    QFile entry(QStringLiteral(COMPASS_SOURCE_DIR "/data/" COMPASS_APP_ID ".desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QByteArrayList lines = entry.readAll().split('\n');
+    QVERIFY(lines.contains("StartupWMClass=" + QCoreApplication::applicationName().toUtf8()));
 }
 
 void TestStartup::commandLine_data()

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "Accessibility.h"
 #include "Startup.h"
 #include "U_Compass.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     Startup::SetApplicationRecord(QString::fromLocal8Bit(argv[0]));
+    Accessibility::Install();
 
     TForm1 form;
     Form1 = &form;

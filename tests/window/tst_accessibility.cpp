@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "Accessibility.h"
 #include "CompassVersion.h"
 #include "Shell.h"
 #include "TLabel.h"
@@ -103,6 +104,7 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void namesAndRoles_data();
     void namesAndRoles();
     void captionIsTheHeadingFieldsBuddy();
@@ -115,6 +117,12 @@ private slots:
     void compassDescriptionFollowsChanges_data();
     void compassDescriptionFollowsChanges();
 };
+
+// The program installs the factory where it starts; so does this test.
+void TestAccessibility::initTestCase()
+{
+    Accessibility::Install();
+}
 
 void TestAccessibility::namesAndRoles_data()
 {

@@ -112,11 +112,7 @@ namespace Accessibility {
 
 void Install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(Factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(Factory);
 }
 
 } // namespace Accessibility

@@ -9,8 +9,8 @@
 // picture, the footer a link that can be pressed.
 namespace Accessibility {
 
-// Installs the controls' accessibility factory; every control calls it when
-// it is made, and only the first call in a process installs.
+// Installs the controls' accessibility factory: once, where the application
+// starts, before the first control is made.
 void Install();
 
 } // namespace Accessibility

@@ -3,7 +3,6 @@
 
 #include "TForm.h"
 
-#include "Accessibility.h"
 #include "FormLayout.h"
 #include "WindowPlacement.h"
 
@@ -14,7 +13,6 @@
 TForm::TForm(int screenPpi, QWidget *parent)
     : QWidget(parent), m_screenPpi(screenPpi), m_placement(new WindowPlacement(*this))
 {
-    Accessibility::Install();
 }
 
 TForm::~TForm() = default;

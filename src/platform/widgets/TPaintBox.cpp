@@ -3,7 +3,6 @@
 
 #include "TPaintBox.h"
 
-#include "Accessibility.h"
 #include "Colors.h"
 
 #include <QFontInfo>
@@ -11,7 +10,6 @@
 
 TPaintBox::TPaintBox(QWidget *parent) : QWidget(parent), m_canvas(std::make_unique<QtCanvas>(96))
 {
-    Accessibility::Install();
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -3,11 +3,8 @@
 
 #include "TPanel.h"
 
-#include "Accessibility.h"
-
 TPanel::TPanel(QWidget *parent) : QFrame(parent)
 {
-    Accessibility::Install();
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
 }

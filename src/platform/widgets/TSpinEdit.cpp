@@ -3,7 +3,6 @@
 
 #include "TSpinEdit.h"
 
-#include "Accessibility.h"
 #include "IntegerText.h"
 
 #include <QAccessible>
@@ -139,7 +138,6 @@ private:
 
 TSpinEdit::TSpinEdit(QWidget *parent) : QWidget(parent), m_field(new Field(this))
 {
-    Accessibility::Install();
     m_field->setText(QStringLiteral("0"));
     // Tab reaches the field; a click focuses it from the text part's
     // mousePressEvent or, on an arrow, from the field's own.

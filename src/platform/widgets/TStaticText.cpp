@@ -3,13 +3,10 @@
 
 #include "TStaticText.h"
 
-#include "Accessibility.h"
-
 #include <QMouseEvent>
 
 TStaticText::TStaticText(QWidget *parent) : QLabel(parent)
 {
-    Accessibility::Install();
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -3,8 +3,45 @@
 
 #include "TPaintBox.h"
 
+#include "CompassPaint.h"
+#include "RecordingCanvas.h"
+
 #include <QFontInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sstream>
+
+namespace {
+
+// The paint box as the window's handler sees it, its canvas traced.
+class TracedBox : public render::PaintTarget {
+public:
+    TracedBox(TPaintBox &box, std::ostream &trace) : m_box(box), m_recorder(box.GetCanvas(), trace) {}
+    int Width() const override { return m_box.Width(); }
+    int Height() const override { return m_box.Height(); }
+    void SetWidth(int width) override { m_box.SetWidth(width); }
+    void SetHeight(int height) override { m_box.SetHeight(height); }
+    render::Canvas &GetCanvas() override { return m_recorder; }
+
+private:
+    TPaintBox &m_box;
+    render::RecordingCanvas m_recorder;
+};
+
+class FixedInputs : public render::CompassInputs {
+public:
+    FixedInputs(int heading, int type) : m_heading(heading), m_type(type) {}
+    std::int32_t Heading() override { return m_heading; }
+    int CompassType() override { return m_type; }
+
+private:
+    int m_heading;
+    int m_type;
+};
+
+} // namespace
 
 class TestPaintBox : public QObject {
     Q_OBJECT
@@ -12,6 +49,8 @@ class TestPaintBox : public QObject {
 private slots:
     void fontOnTheCanvas_data();
     void fontOnTheCanvas();
+    void devicePixels_data();
+    void devicePixels();
 };
 
 void TestPaintBox::fontOnTheCanvas_data()
@@ -59,6 +98,94 @@ void TestPaintBox::fontOnTheCanvas()
     QCOMPARE(record.lfHeight, height);
     QCOMPARE(QString(record.lfFaceName), font.family());
     QCOMPARE(record.lfWeight >= 700, font.bold());
+}
+
+void TestPaintBox::devicePixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("pixelsPerInch");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("type");
+    // The device sides and resolution the tool is run at.
+    QTest::addColumn<QSize>("deviceSize");
+    QTest::addColumn<int>("devicePixelsPerInch");
+
+    // The window's compass box at 96 and 120 pixels per inch, before the
+    // pass squares it.
+    QTest::newRow("ratio 1, 96 dpi") << 1.0 << 96 << QSize(325, 343) << 30 << 0 << QSize(325, 343) << 96;
+    QTest::newRow("ratio 2, 96 dpi, rotate dial") << 2.0 << 96 << QSize(325, 343) << 30 << 0 << QSize(650, 686) << 192;
+    QTest::newRow("ratio 2, 120 dpi, rotate pointer") << 2.0 << 120 << QSize(433, 457) << 217 << 1 << QSize(866, 914) << 240;
+    QTest::newRow("ratio 3, 96 dpi, rotate pointer") << 3.0 << 96 << QSize(325, 343) << 100 << 1 << QSize(975, 1029) << 288;
+    QTest::newRow("ratio 3, 60 dpi, none selected") << 3.0 << 60 << QSize(203, 214) << 0 << -1 << QSize(609, 642) << 180;
+    // Sides and resolution rounded: 487.5 to 488, 514.5 to 515, 144 as it is.
+    QTest::newRow("ratio 1.5, 96 dpi, rotate dial") << 1.5 << 96 << QSize(325, 343) << 300 << 0 << QSize(488, 515) << 144;
+    QTest::newRow("ratio 1.25, 120 dpi, rotate dial") << 1.25 << 120 << QSize(433, 457) << 45 << 0 << QSize(541, 571) << 150;
+}
+
+// At r device pixels to a logical one the handler paints a box of the
+// logical sides times r at the resolution times r: the same calls, in the
+// same order, and the same pixels as compass-render run at those figures.
+void TestPaintBox::devicePixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, pixelsPerInch);
+    QFETCH(QSize, size);
+    QFETCH(int, heading);
+    QFETCH(int, type);
+    QFETCH(QSize, deviceSize);
+    QFETCH(int, devicePixelsPerInch);
+
+    TPaintBox box;
+    box.SetPixelsPerInch(pixelsPerInch);
+    box.resize(size);
+    std::ostringstream trace;
+    connect(&box, &TPaintBox::OnPaint, this, [&] {
+        trace << "Pass " << box.Width() << ' ' << box.Height() << '\n';
+        TracedBox traced(box, trace);
+        FixedInputs inputs(heading, type);
+        render::CompassPaint(traced, inputs);
+    });
+    // Painted as the window's buffer is, until the pass leaves the size alone.
+    QImage shown;
+    for (int passes = 0; passes < 4; ++passes) {
+        const QSize before = box.size();
+        shown = QImage((QSizeF(before) * ratio).toSize(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(ratio);
+        shown.fill(Qt::white);
+        box.render(&shown);
+        if (box.size() == before)
+            break;
+    }
+    QCOMPARE(box.width(), box.height());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("compass.png"));
+    QProcess tool;
+    tool.start(QStringLiteral(COMPASS_RENDER),
+               {"--size", QStringLiteral("%1x%2").arg(deviceSize.width()).arg(deviceSize.height()), "--dpi",
+                QString::number(devicePixelsPerInch), "--heading", QString::number(heading), "--type",
+                type == 0 ? "dial" : type == 1 ? "pointer" : "none", "--trace", "--out", png});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QStringList expected = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromStdString(trace.str()).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < qMin(lines.size(), expected.size()); ++i)
+        QCOMPARE(lines[i], expected[i]);
+    QCOMPARE(lines.size(), expected.size());
+
+    const QImage drawn = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(drawn.width(), deviceSize.width());
+    QVERIFY(shown.width() >= drawn.width() && shown.height() >= drawn.height());
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (shown.pixel(x, y) != drawn.pixel(x, y) && differ++ == 0)
+                first = {x, y};
+    QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
+                                         .arg(differ).arg(first.x()).arg(first.y())));
 }
 
 QTEST_MAIN(TestPaintBox)

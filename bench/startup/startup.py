@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: The Compass developers
 # SPDX-License-Identifier: MIT
 """Start-up benchmark: starts the program again and again in an X server of
-its own (Xvfb on a display number it finds free, no window manager) and
+its own (Xvfb on a display number no other server holds, no window manager) and
 prints how long it takes from starting the program to the end of the first
 paint of the window, the processor time the program has used by then, and
 its peak memory.
@@ -28,21 +28,16 @@ import time
 from Xlib import X, Xatom, display
 from Xlib.ext import damage
 
+sys.dont_write_bytecode = True  # the test-support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from support.checks import Failure  # noqa: E402
+from support.xserver import start_xvfb  # noqa: E402
+
 
 def start_server(scratch, dpi):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1200x24"],
-        pass_fds=[write_end], stderr=open(os.path.join(scratch, "xvfb.log"), "w"))
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            sys.exit("Xvfb gave no display number; see " + os.path.join(scratch, "xvfb.log"))
-        number += chunk
-    os.close(read_end)
-    name = ":" + number.decode().strip()
+    with open(os.path.join(scratch, "xvfb.log"), "w") as log:
+        server, name = start_xvfb("1920x1200", lambda command, **args: subprocess.Popen(
+            command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, **args))
     connection = display.Display(name)
     root = connection.screen().root
     # What xrdb -merge would write: Qt reads Xft.dpi from it.
@@ -110,7 +105,10 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="compass-startup-") as scratch:
-        server, name, connection = start_server(scratch, args.dpi)
+        try:
+            server, name, connection = start_server(scratch, args.dpi)
+        except Failure as failure:
+            sys.exit(str(failure))
         try:
             if not connection.has_extension("DAMAGE"):
                 sys.exit("the X server has no DAMAGE extension")

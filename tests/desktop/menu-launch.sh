@@ -2,20 +2,22 @@
 # SPDX-FileCopyrightText: The Compass developers
 # SPDX-License-Identifier: MIT
 # Installs the build into a scratch root and starts the program the way an
-# application menu does, through its menu entry, under a real X server; the
-# program's window must come up, from the installed program.
+# application menu does, through its menu entry, under the real X server
+# that DISPLAY names; the program's window must come up, from the installed
+# program.
 #
-#   menu-launch.sh BUILD_DIR
+#   tests/support/xserver.py -- menu-launch.sh BUILD_DIR
 set -euo pipefail
 build=$1
 here=$(dirname "$0")
 . "$here/checks.sh"
 
+[ -n "${DISPLAY:-}" ] || fail "no X server: run under tests/support/xserver.py"
+
 scratch=$(mktemp -d)
-xvfb='' program=''
+program=''
 cleanup() {
     if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -27,18 +29,6 @@ prefix=$root/usr
 entries=("$prefix"/share/applications/*.desktop)
 entry=${entries[0]}
 
-# The server picks a display number no other server holds and writes it
-# to fd 3 once it accepts clients.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
-    3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; }
-    sleep 0.1
-done
-[ -s "$scratch/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=:$(cat "$scratch/display")
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 # gio reads Exec and starts it by name from PATH, as a desktop would.

@@ -18,99 +18,13 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.atspi import Reader, find  # noqa: E402
+from support.checks import Failure, check, run_in_scratch, wait_for  # noqa: E402
+from support.session import TITLE, Bus, Session, close_window  # noqa: E402
 
 CAPTION = "Heading angle in degrees"
-DESCRIPTION = "accessible-description"
-
-
-class Bus:
-    """A D-Bus session bus with the accessibility bus launcher on it."""
-
-    def __init__(self, session):
-        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                                  env=session.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                  stdin=subprocess.DEVNULL, text=True)
-        session.processes.append(daemon)
-        address = daemon.stdout.readline().strip()
-        check(address, "the session bus gave no address")
-        session.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
-        os.environ["DISPLAY"] = session.display
-        self.session = session
-        session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "at-spi-bus-launcher")
-        wait_for("the accessibility bus", lambda: "true" in self.call(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"))
-        # What a screen reader does when it starts: toolkits watch this and
-        # start talking on the accessibility bus.
-        self.call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                  "org.a11y.Status", "IsEnabled", "<true>")
-
-    def call(self, dest, path, method, *args):
-        return self.session.output(["gdbus", "call", "--session", "--dest", dest, "--object-path", path,
-                                    "--method", method, *args])
-
-
-class Reader:
-    """The screen reader's side: the accessible tree and the events."""
-
-    def __init__(self):
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi, GLib
-        self.Atspi, self.GLib = Atspi, GLib
-        self.descriptions = []  # the name of each object whose description changed
-        self.focused = []       # (role, name) of each object that took the focus
-        self.values = []        # (role, name, current value) of each object whose value changed
-        self._listener = Atspi.EventListener.new(self._on_event)
-        self._listener.register("object:property-change:" + DESCRIPTION)
-        self._listener.register("object:property-change:accessible-value")
-        self._listener.register("object:state-changed:focused")
-
-    def _on_event(self, event):
-        source = event.source
-        if event.type == "object:property-change:accessible-value":
-            self.values.append((source.get_role_name(), source.get_name(), source.get_current_value()))
-        elif event.type.startswith("object:property-change"):
-            self.descriptions.append(source.get_name())
-        elif event.detail1 == 1:
-            self.focused.append((source.get_role_name(), source.get_name()))
-
-    def pump(self):
-        context = self.GLib.MainContext.default()
-        while context.iteration(False):
-            pass
-
-    def application(self, name):
-        desktop = self.Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == name:
-                return app
-        return None
-
-    def nodes(self, root):
-        """Every accessible below root, depth first."""
-        stack = [root]
-        while stack:
-            node = stack.pop()
-            yield node
-            stack.extend(node.get_child_at_index(i) for i in reversed(range(node.get_child_count())))
-
-    def wait(self, what, probe, timeout=10.0):
-        def pumped():
-            self.pump()
-            return probe()
-        return wait_for(what, pumped, timeout)
-
-
-def find(reader, app, role, name):
-    for node in reader.nodes(app):
-        if node.get_role_name() == role and node.get_name() == name:
-            return node
-    seen = sorted({(n.get_role_name(), n.get_name()) for n in reader.nodes(app)})
-    raise Failure(f"no {role} named {name!r}; the tree holds {seen}")
 
 
 def run(args, workdir):

@@ -18,10 +18,11 @@ import argparse
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Session, TITLE, check, close_window, run_in_scratch  # noqa: E402
-from accessibility_e2e import Bus, Reader, find  # noqa: E402
-from window_e2e import screenshot  # noqa: E402
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.atspi import Reader, find  # noqa: E402
+from support.checks import check, run_in_scratch  # noqa: E402
+from support.session import TITLE, Bus, Session, close_window  # noqa: E402
 
 MEMO = "About the drawing"
 
@@ -54,7 +55,8 @@ def run(args, workdir):
         # between two rows of writing is an empty line.
         inset = 3
         x0, y0, width, height = box.x + inset, box.y + inset, box.width - 2 * inset, box.height - 2 * inset
-        image = screenshot(session, os.path.join(workdir, "shot.ppm"))
+        image = session.screenshot()
+        check(image, "no screenshot")
         background = image.at(x0 + width - 2, y0 + height - 2)
 
         def ink(x, y):

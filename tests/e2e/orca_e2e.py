@@ -20,9 +20,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from accessibility_e2e import Bus  # noqa: E402
-from xsession import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.checks import Failure, check, run_in_scratch, wait_for  # noqa: E402
+from support.session import TITLE, Bus, Session, close_window  # noqa: E402
 
 # One utterance a line: SPEECH OUTPUT: 'text' and, in Orca 43, its voice settings.
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\})?$", re.M)

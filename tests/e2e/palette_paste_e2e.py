@@ -20,8 +20,11 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, Session, check, close_window, run_in_scratch, wait_for  # noqa: E402
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.checks import check, run_in_scratch, wait_for  # noqa: E402
+from support.pixels import grab  # noqa: E402
+from support.session import Session, close_window  # noqa: E402
 
 SCHEME = "/usr/share/qt6ct/colors/darker.conf"
 WINDOW_COLOUR = (0x22, 0x20, 0x20)  # the scheme's window colour
@@ -46,15 +49,10 @@ def contrast(a, b):
 
 def region(session, wid, box):
     """The pixels of a box of the window's client area, from a screenshot."""
-    left, top, width, height = box
-    data = subprocess.run(["import", "-window", wid, "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8",
-                           "ppm:-"], env=session.env, check=True, capture_output=True).stdout
-    header = data.split(b"\n", 3)
-    check(header[0] == b"P6" and header[2] == b"255", "the screenshot is no 8-bit PPM")
-    w, h = (int(v) for v in header[1].split())
-    check((w, h) == (width, height), f"the screenshot of {box} is {w}x{h}")
-    pixels = header[3]
-    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), 3)]
+    image = grab(session.env, wid, box)
+    check(image, f"no screenshot of {box}")
+    check((image.width, image.height) == box[2:], f"the screenshot of {box} is {image.width}x{image.height}")
+    return image.colours()
 
 
 def text_contrast(pixels):

@@ -14,17 +14,18 @@ platform) in a headless weston, and checks on weston's own screenshots:
                picture drawn smaller and enlarged by weston misses
 
 Each run starts and stops its own weston, on a socket in a runtime folder
-of its own (xsession)."""
+of its own (support.session)."""
 
 import argparse
 import os
-import subprocess
 import sys
-import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checklist, Failure, Session, check, run_in_scratch, wait_for  # noqa: E402
-from window_e2e import BLACK, Image, check_compass  # noqa: E402
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.checks import Checklist, Failure, check, run_in_scratch, wait_for  # noqa: E402
+from support.compass import check_compass  # noqa: E402
+from support.pixels import BLACK  # noqa: E402
+from support.session import Session  # noqa: E402
 
 CHECKS = ("painted", "no-maximise", "sharp")
 SCREEN = (1280, 1024)
@@ -32,12 +33,6 @@ SCREEN = (1280, 1024)
 # the client area and the compass in it (left, top, side).
 CLIENT = (666, 482)
 COMPASS = (324, 96, 325)
-
-
-def screenshot(session):
-    """weston's output, or None while it has none to give."""
-    path = os.path.join(session.workdir, "shot.ppm")
-    return Image(path) if session.screenshot(path) else None
 
 
 def find_compass(image, least):
@@ -88,7 +83,7 @@ def run(args, workdir):
 
         def compass_shown():
             check(program.poll() is None, f"the program ended with status {program.returncode}")
-            image = screenshot(session)
+            image = session.screenshot()  # None while weston has none to give
             found = image and find_compass(image, least)
             if not found:
                 return None

@@ -8,17 +8,20 @@ against a frame drag and a maximise, and the footer link handing the home
 page to the desktop's opener.
 
 Each run starts and stops its own server, on a display number no other
-server holds (xsession)."""
+server holds (support.session)."""
 
 import argparse
-import math
 import os
 import shutil
 import signal
 import subprocess
 import sys
 
-from xsession import Failure, Session, check, close_window, run_in_scratch, wait_for
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.checks import Failure, check, run_in_scratch, wait_for  # noqa: E402
+from support.compass import check_compass  # noqa: E402
+from support.session import Session, close_window  # noqa: E402
 
 
 class Window:
@@ -40,93 +43,6 @@ class Window:
         text = self.session.output(["xprop", "-id", self.wid, "_NET_FRAME_EXTENTS"])
         check("=" in text, "the window manager set no frame extents")
         return tuple(int(v) for v in text.split("=")[1].split(","))
-
-
-def screenshot(session, path):
-    subprocess.run(["import", "-window", "root", "-depth", "8", path], env=session.env, check=True, capture_output=True)
-    return Image(path)
-
-
-class Image:
-    """A binary PPM (P6), as the screenshot is written."""
-
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            data = f.read()
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        check(fields[0] == b"P6" and fields[3] == b"255", "screenshot is not an 8-bit PPM")
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:]
-
-    def at(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.pixels[i:i + 3])
-
-    def any_in(self, x0, y0, x1, y1, colour):
-        return any(self.at(x, y) == colour for y in range(y0, y1 + 1) for x in range(x0, x1 + 1))
-
-    def crop(self, x, y, width, height):
-        """The part of the picture at x, y of that size, which must lie inside it."""
-        check(0 <= x and x + width <= self.width and 0 <= y and y + height <= self.height,
-              f"{width} x {height} at {x}, {y} is not inside the {self.width} x {self.height} picture")
-        part = object.__new__(Image)
-        part.width, part.height = width, height
-        part.pixels = b"".join(self.pixels[3 * (row * self.width + x):3 * (row * self.width + x + width)]
-                               for row in range(y, y + height))
-        return part
-
-    def any_light_in(self, x0, y0, x1, y1):
-        """Whether white text shows there: its smoothed glyphs reach pure
-        white only where the filtering happens to land on whole pixels."""
-        return any(min(self.at(x, y)) >= 0xC0 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1))
-
-
-BLACK, WHITE, GRAY, RED = (0, 0, 0), (255, 255, 255), (128, 128, 128), (255, 0, 0)
-
-
-def check_compass(image, origin, side, label):
-    """The compass at heading 45 in rotate-dial mode, drawn on a box of
-    `side` pixels whose top-left corner is at `origin` on the screen."""
-    x0, y0 = origin
-    s = side - 1
-    panel = image.at(x0 - 3, y0 + side // 2)
-    check(panel != BLACK and panel != GRAY, f"{label}: no panel left of the compass at {x0 - 3}")
-    for corner in ((x0, y0), (x0 + s, y0), (x0, y0 + s), (x0 + s, y0 + s)):
-        check(image.at(*corner) == BLACK, f"{label}: no black border at {corner}, found {image.at(*corner)}")
-    check(image.at(x0 + side + 2, y0 + side // 2) == panel, f"{label}: the compass is wider than {side}")
-    check(image.at(x0 + side // 2, y0 + side + 2) == panel, f"{label}: the compass is taller than {side}")
-    check(image.at(x0 + 12, y0 + 12) == GRAY, f"{label}: no gray face inside the border")
-
-    c = side // 2
-    r = c - 30
-    cx, cy = x0 + c, y0 + c
-    for dx, dy in ((-r, 0), (r, 0), (0, r)):
-        check(image.any_in(cx + dx - 2, cy + dy - 2, cx + dx + 2, cy + dy + 2, WHITE),
-              f"{label}: no white ring at {(cx + dx, cy + dy)}")
-    # The red tip points straight up, the black tail straight down.
-    for f in (0.3, 0.5, 0.7):
-        check(image.at(cx, int(cy - f * r)) == RED, f"{label}: pointer not red straight up at {f} of the radius")
-        check(image.at(cx, int(cy + f * r)) == BLACK, f"{label}: tail not black straight down at {f} of the radius")
-    for dx in (-12, 12):
-        check(image.at(cx + dx, int(cy - 0.6 * r)) != RED, f"{label}: the pointer leans")
-    # The dial is turned by 45 degrees: the N sits up and to the left, and
-    # nothing is written where an unturned N would be.
-    b = 0.8 * r
-    nx, ny = int(cx - b * math.sin(math.pi / 4)), int(cy - b * math.cos(math.pi / 4))
-    check(image.any_light_in(nx - 12, ny - 12, nx + 12, ny + 12), f"{label}: no turned N near {(nx, ny)}")
-    top = int(cy - b - 8)
-    check(not image.any_light_in(cx - 5, top - 6, cx + 5, top + 6), f"{label}: a label stands at the top")
 
 
 def run_window(args, workdir):
@@ -171,11 +87,12 @@ def run_window(args, workdir):
         if args.compass:
             # The first paints may still be under way.
             cx, cy = args.compass
-            shot = os.path.join(workdir, "shot.ppm")
 
             def painted():
                 try:
-                    check_compass(screenshot(session, shot), (x + cx, y + cy), args.side, "first paint")
+                    image = session.screenshot()
+                    check(image, "no screenshot")
+                    check_compass(image, (x + cx, y + cy), args.side, "first paint")
                 except Failure as failure:
                     painted.last = failure
                     return False

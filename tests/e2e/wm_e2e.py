@@ -22,7 +22,7 @@ it there:
 
 Each check given on the command line runs in that order; every failure is
 reported, and the run fails if any did. Each run starts and stops its own
-server, on a display number no other server holds (xsession)."""
+server, on a display number no other server holds (support.session)."""
 
 import argparse
 import os
@@ -30,9 +30,11 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checklist, Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for  # noqa: E402
-from window_e2e import Image, check_compass  # noqa: E402
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.checks import Checklist, Failure, check, run_in_scratch, wait_for  # noqa: E402
+from support.compass import check_compass  # noqa: E402
+from support.session import TITLE, Session, close_window  # noqa: E402
 from Xlib import X, error as xerror, protocol  # noqa: E402
 
 CHECKS = ("placed", "steady", "no-resize", "moved", "kept", "icons", "focus")
@@ -105,11 +107,11 @@ class Desk:
             event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.x.flush()
 
-    def picture(self, wid, workdir):
+    def picture(self, wid):
         """The client area as it is on the screen."""
-        path = os.path.join(workdir, "screen.ppm")
-        check(self.session.screenshot(path), "no screenshot")
-        return Image(path).crop(*self.position(wid), *self.size(wid))
+        image = self.session.screenshot()
+        check(image, "no screenshot")
+        return image.crop(*self.position(wid), *self.size(wid))
 
 
 def watch_mapping(desk, program):
@@ -178,7 +180,7 @@ def run(args, workdir):
         # The picture at the first showing, once painted: every later one
         # must be the same.
         def painted():
-            image = desk.picture(wid, workdir)
+            image = desk.picture(wid)
             try:
                 check_compass(image, COMPASS[:2], COMPASS[2], "first showing")
             except Failure as failure:
@@ -191,7 +193,7 @@ def run(args, workdir):
             raise painted.last
 
         def same_picture():
-            return desk.size(wid) == client and desk.picture(wid, workdir).pixels == reference.pixels
+            return desk.size(wid) == client and desk.picture(wid).pixels == reference.pixels
 
         def normal_at(place):
             """The window back in its normal state, size and place, and painted as at first."""

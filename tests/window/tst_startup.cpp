@@ -74,43 +74,27 @@ private slots:
 
 private:
     QTemporaryDir m_runtime;
-    QProcess m_xserver;
     QByteArray m_liveX;
     QByteArray m_freeX;
     int m_compositor = -1;
 };
 
-// A real X server on a display number it finds free, and a socket where a
-// Wayland compositor would listen.
+// The real X server that the test runs under (tests/support/xserver.py
+// starts one of its own), and a socket where a Wayland compositor would
+// listen.
 void TestStartup::initTestCase()
 {
     QVERIFY(m_runtime.isValid());
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_compositor = Listen(QFile::encodeName(m_runtime.filePath("wayland-live")));
     QVERIFY(m_compositor >= 0);
-
-    int fds[2];
-    QVERIFY(pipe(fds) == 0);
-    m_xserver.setProgram("Xvfb");
-    m_xserver.setArguments({"-displayfd", QString::number(fds[1]), "-noreset", "-nolisten", "tcp"});
-    m_xserver.setChildProcessModifier([fds] { close(fds[0]); });
-    m_xserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_xserver.start();
-    close(fds[1]);
-    QByteArray number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
-    m_liveX = ':' + number;
+    m_liveX = qgetenv("DISPLAY");
+    QVERIFY2(!m_liveX.isEmpty(), "no X server: run the test under tests/support/xserver.py");
     m_freeX = FreeXDisplay();
 }
 
 void TestStartup::cleanupTestCase()
 {
-    m_xserver.terminate();
-    m_xserver.waitForFinished();
     close(m_compositor);
 }
 

@@ -2,16 +2,17 @@
 # SPDX-License-Identifier: MIT
 """One X session for the end-to-end scripts: a real X server (Xvfb) on a
 display number that no other server holds, a window manager that is ready to
-manage windows, and the program started in it with a fake desktop opener.
+manage windows, and the program started in it with a stand-in desktop opener.
 
-    from xsession import Failure, Session, TITLE, check, close_window, run_in_scratch, wait_for
+    from support.checks import run_in_scratch
+    from support.session import Session, close_window
 
     def run(workdir):
         with Session(workdir, dpi=120, screen="1280x1024", wm="openbox") as session:
             program = session.start_program(binary)   # logs to workdir/compass.log
             wid = session.find_window()                # the visible main window
             ...                                         # session.xdotool(...), session.output([...])
-            session.opened()                            # the lines the fake xdg-open was given
+            session.opened()                            # the lines the stand-in xdg-open was given
             close_window(session, wid, program)        # a task bar's close; exit status 0
     sys.exit(run_in_scratch("compass-e2e-", run))
 
@@ -23,90 +24,33 @@ of `WINDOW_MANAGERS`, or "weston" for a headless weston with its Xwayland
 session is stopped with the session, with whatever it started.
 
     session.x                 the test's own Xlib connection to the server
-    session.screenshot(path)  the whole screen as a PPM file
+    session.screenshot()      the whole screen as a support.pixels.Image
     session.move_pointer(x, y)  returns once the pointer is there
     session.settle()          returns once the window manager has handled
                               every request and input event sent before it:
                               the fence for a check that it did not do
                               something
+    Bus(session)              a D-Bus session bus with the accessibility
+                              bus on it, switched on as a screen reader does
 
 Needs python3-xlib (Debian's python3)."""
 
 import os
 import re
-import select
 import shlex
-import shutil
 import signal
+import socket
+import struct
 import subprocess
-import sys
-import tempfile
 import time
 
 from Xlib import X, Xatom, Xutil, display as xdisplay, error as xerror, protocol
 
+from support.checks import check, wait_for
+from support.pixels import Image, grab
+from support.xserver import start_xvfb
+
 TITLE = "Compass Drawing Demo"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Checklist:
-    """Named checks that all run, each printed as it is made; `close` then
-    fails once for all that did not hold."""
-
-    def __init__(self):
-        self.failures = []
-
-    def verify(self, name, condition, message):
-        print(("ok     " if condition else "FAILED ") + f"{name}: {message}", flush=True)
-        if not condition:
-            self.failures.append(f"{name}: {message}")
-
-    def close(self, where):
-        if self.failures:
-            raise Failure(f"{len(self.failures)} checks failed {where}")
-
-
-def wait_for(what, probe, timeout=10.0):
-    """Calls probe until it returns something true, and returns that."""
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise Failure(f"timed out waiting for {what}")
-
-
-def run_in_scratch(prefix, run):
-    """Runs run(workdir) in a new scratch folder and removes it afterwards.
-    Prints PASS and returns 0, or prints the failure with the tail of every
-    log the run left (a sanitizer's report whole) and returns 1."""
-    workdir = tempfile.mkdtemp(prefix=prefix)
-    try:
-        run(workdir)
-    except (Failure, subprocess.SubprocessError, xerror.XError) as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        for name in sorted(os.listdir(workdir)):
-            if name.endswith(".log"):
-                print(f"--- {name}", file=sys.stderr)
-                text = open(os.path.join(workdir, name), errors="replace").read()
-                # A sanitizer's report whole, from its first line; else the end.
-                report = text.find("==ERROR: ")
-                print(text[text.rfind("\n", 0, report) + 1:][:20000] if report >= 0 else text[-2000:],
-                      file=sys.stderr)
-        return 1
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
-    print("PASS")
-    return 0
 
 
 # How each window manager is started, and how the test knows that it has
@@ -198,6 +142,9 @@ class Session:
         number = wait_for("weston's X display", display, timeout=30)
         self.env["DISPLAY"] = number
         wait_for("Xwayland", lambda: self.quiet(["xdpyinfo"]) == 0, timeout=30)
+        # The number is weston's only while weston holds it: where its
+        # Xwayland failed, another server may have taken it since.
+        _check_served_by(number, weston, "weston's Xwayland")
         self.display = number
         end = time.monotonic() + 30
         while not self._managed_probe(timeout=1.0):
@@ -226,29 +173,11 @@ class Session:
             self.x.sync()
 
     def _start_server(self, screen):
-        """Starts Xvfb, which takes the lowest display number that no other
-        server holds and writes it to the pipe once it accepts clients."""
-        reader, writer = os.pipe()
-        try:
-            server = self.start(["Xvfb", "-displayfd", str(writer), "-noreset", "-nolisten", "tcp",
-                                 "-screen", "0", f"{screen}x24"], "xvfb", pass_fds=(writer,))
-        finally:
-            os.close(writer)
-        number = b""
-        end = time.monotonic() + 30
-        with os.fdopen(reader, "rb", buffering=0) as pipe:
-            while not number.endswith(b"\n"):
-                check(time.monotonic() < end, "Xvfb gave no display number")
-                if select.select([pipe], [], [], 0.1)[0]:
-                    chunk = pipe.read(16)
-                    if not chunk:
-                        raise Failure(f"Xvfb ended with status {server.wait()} before taking a display")
-                    number += chunk
-        return ":" + number.decode().strip()
+        return start_xvfb(screen, lambda command, **args: self.start(command, "xvfb", **args))[1]
 
     def _make_opener(self):
-        """A fake xdg-open first on the session's PATH that records what it
-        is given, one line a call."""
+        """A stand-in xdg-open first on the session's PATH that records what
+        it is given, one line a call."""
         bindir = os.path.join(self.workdir, "bin")
         os.makedirs(bindir)
         self._record = os.path.join(self.workdir, "opened.txt")
@@ -286,14 +215,12 @@ class Session:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, capture_output=True, timeout=30)
 
-    def screenshot(self, path):
-        """Writes the whole screen to path as an 8-bit binary PPM, in device
-        pixels: the X root window, or under weston its output, through
-        weston's screenshooter (which it offers with --debug). Returns
-        whether it took one."""
+    def screenshot(self):
+        """The whole screen in device pixels, or None where none could be
+        taken: the X root window, or under weston its output, through
+        weston's screenshooter (which it offers with --debug)."""
         if self.wm != "weston":
-            return subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], env=self.env,
-                                  capture_output=True, timeout=30).returncode == 0
+            return grab(self.env)
         shots = os.path.join(self.workdir, "shots")
         os.makedirs(shots, exist_ok=True)
         for old in os.listdir(shots):
@@ -301,10 +228,13 @@ class Session:
         try:
             subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env, capture_output=True, timeout=10)
         except subprocess.TimeoutExpired:
-            return False
+            return None
         taken = os.listdir(shots)
-        return bool(taken) and subprocess.run(["convert", os.path.join(shots, taken[0]), "-depth", "8", f"ppm:{path}"],
-                                              capture_output=True, timeout=30).returncode == 0
+        if not taken:
+            return None
+        converted = subprocess.run(["convert", os.path.join(shots, taken[0]), "-depth", "8", "ppm:-"],
+                                   capture_output=True, timeout=30)
+        return Image.parse(converted.stdout) if converted.returncode == 0 else None
 
     def move_pointer(self, x, y):
         """Moves the pointer and returns once the server has it there, or
@@ -321,7 +251,7 @@ class Session:
             ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]).split()[:1], timeout)[0]
 
     def opened(self):
-        """The lines the fake xdg-open was given, once every opener started
+        """The lines the stand-in xdg-open was given, once every opener started
         so far has ended."""
         wait_for("the opener to end", lambda: not self._opener_running())
         try:
@@ -408,6 +338,56 @@ class Session:
             self._signal_group(process, signal.SIGKILL)
             process.wait()
         self.processes = []
+
+
+def _check_served_by(display, owner, what):
+    """Checks that the sockets of the X display, the file and the abstract
+    one that Xlib and xcb try first, are held by a process of the owner's
+    session (the owner was started as a session's leader): the peer of a
+    connection to a listening socket is the process that listens on it."""
+    number = display.lstrip(":")
+    for address in (f"/tmp/.X11-unix/X{number}", f"\0/tmp/.X11-unix/X{number}"):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+            try:
+                connection.connect(address)
+            except OSError:
+                continue  # not offered there
+            pid = struct.unpack("3i", connection.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,
+                                                            struct.calcsize("3i")))[0]
+        try:
+            session = os.getsid(pid)
+        except ProcessLookupError:
+            session = None
+        check(session == owner.pid, f"the X server on {display} is not {what}: "
+              f"{address.lstrip(chr(0))} is served by process {pid}")
+
+
+class Bus:
+    """A D-Bus session bus with the accessibility bus launcher on it, and
+    the bus switched on as a screen reader switches it on. The test's own
+    process joins it too, for the AT-SPI bindings (support.atspi)."""
+
+    def __init__(self, session):
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                  env=session.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  stdin=subprocess.DEVNULL, text=True)
+        session.processes.append(daemon)
+        address = daemon.stdout.readline().strip()
+        check(address, "the session bus gave no address")
+        session.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DISPLAY"] = session.display
+        self.session = session
+        session.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "at-spi-bus-launcher")
+        wait_for("the accessibility bus", lambda: "true" in self.call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"))
+        # Toolkits watch this and start talking on the accessibility bus.
+        self.call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                  "org.a11y.Status", "IsEnabled", "<true>")
+
+    def call(self, dest, path, method, *args):
+        return self.session.output(["gdbus", "call", "--session", "--dest", dest, "--object-path", path,
+                                    "--method", method, *args])
 
 
 def close_window(session, wid, program, keyboard=False):

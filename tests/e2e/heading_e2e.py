@@ -9,17 +9,19 @@ clipboard, and checks on screenshots that the compass follows: the pointer
 turned to the heading in rotate-pointer mode, the dial turned in rotate-dial
 mode.
 
-usage: e2e_heading.py COMPASS_BINARY
+usage: heading_e2e.py COMPASS_BINARY
 """
 
 import math
 import os
 import subprocess
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xsession import Failure, Session, run_in_scratch  # noqa: E402
+sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.checks import Checklist, Failure, poll, run_in_scratch  # noqa: E402
+from support.pixels import grab  # noqa: E402
+from support.session import Session, close_window  # noqa: E402
 
 # Where the window's stored layout puts the controls, in client pixels at 120
 # pixels per inch.
@@ -32,24 +34,6 @@ ROTATE_POINTER = (548, 101)
 COMPASS = (432, 128, 433)  # left, top, side once squared
 
 WAIT = 10.0  # seconds to wait for the program to catch up before failing
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok     " if ok else "FAILED ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-def poll(probe, done, timeout=WAIT):
-    """Calls probe until done(result) holds or the time is up; returns the last result."""
-    end = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if done(result) or time.monotonic() > end:
-            return result
-        time.sleep(0.05)
 
 
 class Window:
@@ -103,11 +87,11 @@ class Window:
         """The pointer's angle and the dial's labels, read off a screenshot:
         (clockwise degrees from up or None, light pixels of the label band per degree)."""
         left, top, side = COMPASS
-        width, height, pixels = ReadPpm(self.output(
-            ["import", "-window", self.id, "-crop", f"{side}x{side}+{left}+{top}", "-depth", "8", "ppm:-"]))
+        image = grab(self.session.env, self.id, (left, top, side, side), timeout=WAIT)
         profile = [0] * 360
-        if (width, height) != (side, side):
+        if image is None or (image.width, image.height) != (side, side):
             return None, profile
+        pixels = image.pixels
         centre = complex(side // 2, side // 2)
         radius = side / 2
         red = 0j
@@ -140,20 +124,6 @@ def Turn(profile, reference):
     return min(range(360), key=difference)
 
 
-def ReadPpm(data):
-    """Width, height and RGB bytes of an 8-bit binary PPM."""
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[at + 1:at + 1 + 3 * width * height]
-
-
 def Clockwise(offset):
     """Screen angle in radians, 0 straight up, growing clockwise."""
     return math.atan2(offset.real, -offset.imag)
@@ -165,23 +135,25 @@ def Apart(a, b, period=360.0):
 
 
 def run(binary, workdir):
+    checks = Checklist()
+    verify = checks.verify
     with Session(workdir, dpi=120, screen="1280x1024") as session:
         window = Window(session, binary)
-        check(window.size() == CLIENT, f"client area {window.size()} as stored, {CLIENT}")
+        verify("layout", window.size() == CLIENT, f"client area {window.size()} as stored, {CLIENT}")
         window.click(FIELD_TEXT)
-        check(window.wait_for_text("45") == "45", "the field starts at 45")
+        verify("field", window.wait_for_text("45") == "45", "the field starts at 45")
         pointer, at45 = poll(window.compass, lambda c: c[0] is not None)
-        check(pointer is not None and abs(Apart(pointer, 0)) < 2, f"rotate dial, 45: pointer up ({pointer})")
+        verify("dial", pointer is not None and abs(Apart(pointer, 0)) < 2, f"rotate dial, 45: pointer up ({pointer})")
 
         def expect(text, what):
             seen = window.wait_for_text(text)
-            check(seen == text, f"{what}: the field shows {text!r} ({seen!r})")
+            verify("field", seen == text, f"{what}: the field shows {text!r} ({seen!r})")
 
         window.key("ctrl+a", "BackSpace")
         expect("0", "everything deleted")
         # At 0 the dial stands as in rotate-pointer mode: N at the top.
         _, unturned = poll(window.compass, lambda c: Turn(c[1], at45) == 315)
-        check(Turn(at45, unturned) == 45, f"rotate dial, 45: dial turned by {Turn(at45, unturned)} for 45")
+        verify("dial", Turn(at45, unturned) == 45, f"rotate dial, 45: dial turned by {Turn(at45, unturned)} for 45")
 
         def close(a, b):
             return abs(Apart(a, b)) <= 2
@@ -190,15 +162,15 @@ def run(binary, workdir):
             pointer, profile = poll(window.compass, lambda c: c[0] is not None and close(c[0], 0)
                                     and close(Turn(c[1], unturned), heading))
             turn = Turn(profile, unturned)
-            check(pointer is not None and close(pointer, 0) and close(turn, heading),
-                  f"{what}: pointer up ({pointer}), dial turned by {turn} for {heading}")
+            verify("dial", pointer is not None and close(pointer, 0) and close(turn, heading),
+                   f"{what}: pointer up ({pointer}), dial turned by {turn} for {heading}")
 
         def pointer_turned(heading, what):
             pointer, profile = poll(window.compass, lambda c: c[0] is not None and close(c[0], heading)
                                     and close(Turn(c[1], unturned), 0))
             turn = Turn(profile, unturned)
-            check(pointer is not None and close(pointer, heading) and close(turn, 0),
-                  f"{what}: pointer at {pointer} for {heading}, dial turned by {turn}")
+            verify("pointer", pointer is not None and close(pointer, heading) and close(turn, 0),
+                   f"{what}: pointer at {pointer} for {heading}, dial turned by {turn}")
 
         window.type("361")
         expect("1", "typed 361")
@@ -250,12 +222,9 @@ def run(binary, workdir):
         dial_turned(200, "rotate dial again at 200")
         window.click(ROTATE_DIAL)
         dial_turned(200, "rotate dial clicked while selected")
-        check(window.app.poll() is None, "the program still runs")
-        window.key("alt+F4")
-        code = poll(window.app.poll, lambda c: c is not None)
-        check(code == 0, f"closing the window ends the program with exit code 0 ({code})")
-    if failures:
-        raise Failure(f"{len(failures)} checks failed: {'; '.join(failures)}")
+        verify("running", window.app.poll() is None, "the program still runs")
+        close_window(session, window.id, window.app, keyboard=True)
+    checks.close("in the heading field and the compass type")
 
 
 def main():

@@ -1,0 +1,42 @@
+# SPDX-FileCopyrightText: The Compass developers
+# SPDX-License-Identifier: MIT
+"""The compass as a screenshot shows it."""
+
+import math
+
+from support.checks import check
+from support.pixels import BLACK, GRAY, RED, WHITE
+
+
+def check_compass(image, origin, side, label):
+    """The compass at heading 45 in rotate-dial mode, drawn on a box of
+    `side` pixels whose top-left corner is at `origin` in the picture."""
+    x0, y0 = origin
+    s = side - 1
+    panel = image.at(x0 - 3, y0 + side // 2)
+    check(panel != BLACK and panel != GRAY, f"{label}: no panel left of the compass at {x0 - 3}")
+    for corner in ((x0, y0), (x0 + s, y0), (x0, y0 + s), (x0 + s, y0 + s)):
+        check(image.at(*corner) == BLACK, f"{label}: no black border at {corner}, found {image.at(*corner)}")
+    check(image.at(x0 + side + 2, y0 + side // 2) == panel, f"{label}: the compass is wider than {side}")
+    check(image.at(x0 + side // 2, y0 + side + 2) == panel, f"{label}: the compass is taller than {side}")
+    check(image.at(x0 + 12, y0 + 12) == GRAY, f"{label}: no gray face inside the border")
+
+    c = side // 2
+    r = c - 30
+    cx, cy = x0 + c, y0 + c
+    for dx, dy in ((-r, 0), (r, 0), (0, r)):
+        check(image.any_in(cx + dx - 2, cy + dy - 2, cx + dx + 2, cy + dy + 2, WHITE),
+              f"{label}: no white ring at {(cx + dx, cy + dy)}")
+    # The red tip points straight up, the black tail straight down.
+    for f in (0.3, 0.5, 0.7):
+        check(image.at(cx, int(cy - f * r)) == RED, f"{label}: pointer not red straight up at {f} of the radius")
+        check(image.at(cx, int(cy + f * r)) == BLACK, f"{label}: tail not black straight down at {f} of the radius")
+    for dx in (-12, 12):
+        check(image.at(cx + dx, int(cy - 0.6 * r)) != RED, f"{label}: the pointer leans")
+    # The dial is turned by 45 degrees: the N sits up and to the left, and
+    # nothing is written where an unturned N would be.
+    b = 0.8 * r
+    nx, ny = int(cx - b * math.sin(math.pi / 4)), int(cy - b * math.cos(math.pi / 4))
+    check(image.any_light_in(nx - 12, ny - 12, nx + 12, ny + 12), f"{label}: no turned N near {(nx, ny)}")
+    top = int(cy - b - 8)
+    check(not image.any_light_in(cx - 5, top - 6, cx + 5, top + 6), f"{label}: a label stands at the top")

@@ -113,7 +113,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# xdg-utils opens the footer's link where no portal does; qt6-wayland makes
+# the window a native client of a Wayland desktop, drawn at its output's
+# scale, where without it Qt falls back to Xwayland, which the compositor
+# enlarges as a picture.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
 # The same package from every build of one commit: every file's time is
 # the last commit's (SOURCE_DATE_EPOCH, set when cpack runs; see the file).
 configure_file(cmake/CPackProject.cmake.in CPackProject.cmake @ONLY)

@@ -27,6 +27,8 @@ done
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 # The footer opens the home page through xdg-open where no portal does.
 [[ ", $(field Recommends)," =~ ,\ xdg-utils[\ ,] ]] || fail "Recommends lacks xdg-utils"
+# A Wayland desktop gets a native window only through Qt's Wayland plugin.
+[[ ", $(field Recommends)," =~ ,\ qt6-wayland[\ ,] ]] || fail "Recommends lacks qt6-wayland"
 
 # Every file belongs to root, as dpkg would install it.
 if dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | grep .; then

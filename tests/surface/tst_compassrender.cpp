@@ -3,10 +3,23 @@
 
 #include "CompassVersion.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -14,18 +27,88 @@ struct Run {
     int status = -1;
     QString out;
     QString err;
+    QByteArray bytes; // standard output as written
 };
 
-Run Render(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+// How the tool's process starts, beyond its arguments.
+struct Start {
+    qint64 fileLimit = 0; // RLIMIT_FSIZE in bytes; 0 for none
+    bool closedOutput = false;
+    QString outputFile; // standard output into this file
+    mode_t umask = 022;
+};
+
+// The system's environment with Qt's runtime folder in `folder`, and
+// error texts in English.
+QProcessEnvironment Environment(const QString &folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", folder);
+    env.insert("LC_ALL", "C.UTF-8");
+    return env;
+}
+
+Run Render(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+           const Start &start = {})
 {
     QProcess process;
     process.setProcessEnvironment(env);
+    if (!start.outputFile.isEmpty())
+        process.setStandardOutputFile(start.outputFile);
+    process.setChildProcessModifier([start] {
+        ::umask(start.umask);
+        if (start.fileLimit) {
+            const rlimit limit{rlim_t(start.fileLimit), rlim_t(start.fileLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (start.closedOutput)
+            ::close(STDOUT_FILENO);
+    });
     process.start(QStringLiteral(COMPASS_RENDER), arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    const QByteArray out = process.readAllStandardOutput();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(out),
+            QString::fromUtf8(process.readAllStandardError()), out};
 }
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Everything read from `fd` until its end, which closes it.
+QByteArray ReadToEnd(int fd)
+{
+    QByteArray all;
+    char chunk[65536];
+    ssize_t got;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+        all.append(chunk, got);
+    ::close(fd);
+    return all;
+}
+
+// A Unix stream socket listening at `path`.
+int Listen(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0)
+        return -1;
+    return fd;
+}
+
+const QStringList Picture{"--size", "433", "--heading", "90", "--type", "dial"};
 
 // The first line of `expected` not found in `lines` after the one before it.
 QString FirstMissing(const QStringList &lines, const QStringList &expected)
@@ -42,6 +125,8 @@ QString FirstMissing(const QStringList &lines, const QStringList &expected)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Start)
+
 class TestCompassRender : public QObject {
     Q_OBJECT
 
@@ -56,7 +141,11 @@ private slots:
     void headingUsedAsGiven_data();
     void headingUsedAsGiven();
     void runsWithNoDisplay();
-    void unwritableOutput();
+    void failedWrites_data();
+    void failedWrites();
+    void writtenTargets_data();
+    void writtenTargets();
+    void readerGoneEarly();
 };
 
 void TestCompassRender::badArguments_data()
@@ -83,6 +172,8 @@ void TestCompassRender::badArguments_data()
 
     QTest::newRow("unknown option") << (QStringList(ok) << "--colour") << "colour";
     QTest::newRow("single-dash option") << (QStringList(ok) << "-x") << "x";
+    QTest::newRow("long option with one dash") << (QStringList(ok) << "-dpi" << "120") << "'--dpi'";
+    QTest::newRow("trace and picture both on standard output") << (with("--out", "-") << "--trace") << "--out";
     QTest::newRow("stray argument") << (QStringList(ok) << "extra") << "extra";
     QTest::newRow("value missing at the end") << (QStringList(ok) << "--text-size") << "--text-size";
     QTest::newRow("size missing") << without("--size") << "--size";
@@ -255,14 +346,181 @@ void TestCompassRender::runsWithNoDisplay()
     QCOMPARE(QImage(png).size(), QSize(200, 200));
 }
 
-void TestCompassRender::unwritableOutput()
+// Every failure to write leaves the folder as it was, the old file whole and
+// no temporary file beside it, and says why in one line. The size limit
+// stands for a full disk; the tool takes the signal it raises as an error.
+void TestCompassRender::failedWrites_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // OLD: a file there before; NEW: none there; DIR: the folder
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<QString>("line");
+
+    const QStringList picture = Picture;
+    QStringList large = Picture;
+    large[1] = "1000"; // about 25 KiB, past the limit's 16
+    Start small;
+    small.fileLimit = 8192;
+    Start limit;
+    limit.fileLimit = 16384;
+    Start closed;
+    closed.closedOutput = true;
+    Start traceLimit = limit;
+    traceLimit.fileLimit = 1024;
+    traceLimit.outputFile = "OUTPUT";
+
+    QTest::newRow("small picture over a file, past the size limit")
+        << (QStringList(picture) << "--out" << "OLD") << small << "cannot write 'OLD': File too large";
+    QTest::newRow("large picture over a file, past the size limit")
+        << (QStringList(large) << "--out" << "OLD") << limit << "cannot write 'OLD': File too large";
+    QTest::newRow("new file, past the size limit")
+        << (QStringList(large) << "--out" << "NEW") << limit << "cannot write 'NEW': File too large";
+    QTest::newRow("a folder") << (QStringList(picture) << "--out" << "DIR") << Start{} << "cannot write 'DIR': Is a directory";
+    QTest::newRow("a missing folder") << (QStringList(picture) << "--out" << "DIR/no/such/compass.png") << Start{}
+                                      << "cannot write 'DIR/no/such/compass.png': No such file or directory";
+    QTest::newRow("inside a file") << (QStringList(picture) << "--out" << "OLD/compass.png") << Start{}
+                                   << "cannot write 'OLD/compass.png': Not a directory";
+    QTest::newRow("trace past the size limit") << (QStringList(picture) << "--trace") << traceLimit
+                                               << "cannot write standard output: File too large";
+    QTest::newRow("trace to a closed standard output") << (QStringList(picture) << "--trace") << closed
+                                                       << "cannot write standard output: Bad file descriptor";
+    QTest::newRow("picture to a closed standard output") << (QStringList(picture) << "--out" << "-") << closed
+                                                         << "cannot write standard output: Bad file descriptor";
+}
+
+void TestCompassRender::failedWrites()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Start, start);
+    QFETCH(QString, line);
+
+    QTemporaryDir dir;
+    const QString old = dir.filePath("good.png");
+    const QByteArray good = "a good picture, kept whole\n";
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(good) == good.size());
+    file.close();
+    if (start.outputFile == "OUTPUT") {
+        start.outputFile = dir.filePath("trace.txt");
+        QVERIFY(QFile(start.outputFile).open(QIODevice::WriteOnly));
+    }
+    const auto fill = [&](QString text) {
+        return text.replace("OLD", old).replace("NEW", dir.filePath("new.png")).replace("DIR", dir.path());
+    };
+    for (QString &argument : arguments)
+        argument = fill(argument);
+    const QStringList before = Entries(dir.path());
+
+    const Run run = Render(arguments, Environment(dir.path()), start);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, "compass-render: " + fill(line) + '\n');
+    QCOMPARE(Entries(dir.path()), before);
+    QCOMPARE(Contents(old), good);
+}
+
+// Targets written whole: a regular file is replaced, keeping its mode, or
+// made with the umask's; anything else is written in place and stays what
+// it was. Each gets the same bytes as a plain new file.
+void TestCompassRender::writtenTargets_data()
+{
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("a file, 0640") << "file";
+    QTest::newRow("a new file, umask 027") << "new";
+    QTest::newRow("a link to a file") << "link";
+    QTest::newRow("standard output") << "-";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a socket") << "socket";
+    QTest::newRow("a character device, as root") << "device";
+}
+
+void TestCompassRender::writtenTargets()
+{
+    QFETCH(QString, target);
+
+    QTemporaryDir dir;
+    const QProcessEnvironment env = Environment(dir.path());
+    const QString plain = dir.filePath("plain.png");
+    QCOMPARE(Render(QStringList(Picture) << "--out" << plain, env).status, 0);
+    const QByteArray png = Contents(plain);
+    QVERIFY(png.startsWith("\x89PNG"));
+
+    const QString path = dir.filePath(target);
+    Start start;
+    start.umask = 027;
+    int reader = -1;
+    if (target == "file") {
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        QVERIFY(::chmod(QFile::encodeName(path), 0640) == 0);
+        start.umask = 0;
+    } else if (target == "link") {
+        QVERIFY(QFile(dir.filePath("linked.png")).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link("linked.png", path));
+    } else if (target == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path), 0600) == 0);
+        // Open before the tool, which then opens it at once; the picture
+        // fits in the pipe, read once the tool has ended.
+        reader = ::open(QFile::encodeName(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+    } else if (target == "socket") {
+        // The connection waits in the backlog, the picture in its buffer.
+        reader = Listen(path);
+        QVERIFY(reader >= 0);
+    } else if (target == "device") {
+        // The test's own node, with the numbers of the null device.
+        if (::mknod(QFile::encodeName(path), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+    }
+
+    const Run run = Render(QStringList(Picture) << "--out" << (target == "-" ? target : path), env, start);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+
+    struct stat made;
+    QVERIFY(::lstat(QFile::encodeName(path), &made) == 0 || target == "-");
+    if (target == "file" || target == "new") {
+        QVERIFY(S_ISREG(made.st_mode));
+        QCOMPARE(made.st_mode & 07777, 0640u);
+        QCOMPARE(Contents(path), png);
+    } else if (target == "link") {
+        QVERIFY(S_ISLNK(made.st_mode));
+        QCOMPARE(Contents(dir.filePath("linked.png")), png);
+    } else if (target == "-") {
+        QCOMPARE(run.bytes, png);
+    } else if (target == "fifo") {
+        QVERIFY(S_ISFIFO(made.st_mode));
+        QCOMPARE(ReadToEnd(reader), png);
+    } else if (target == "socket") {
+        QVERIFY(S_ISSOCK(made.st_mode));
+        const int connection = ::accept4(reader, nullptr, nullptr, SOCK_CLOEXEC);
+        ::close(reader);
+        QVERIFY(connection >= 0);
+        QCOMPARE(ReadToEnd(connection), png);
+    } else if (target == "device") {
+        QVERIFY(S_ISCHR(made.st_mode));
+        QCOMPARE(made.st_rdev, makedev(1, 3));
+    }
+    QCOMPARE(Entries(dir.path()).filter(".compass-render"), QStringList());
+}
+
+// A reader that has closed its end before the first write ends the tool as
+// it ends any filter: by SIGPIPE, or with 141 where that signal is ignored,
+// and without a word.
+void TestCompassRender::readerGoneEarly()
 {
     QTemporaryDir dir;
-    const QString png = dir.filePath("no/such/folder/compass.png");
-    const Run run = Render({"--size", "200", "--heading", "10", "--type", "dial", "--out", png});
-    QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains("cannot write"), qPrintable(run.err));
-    QVERIFY(!QFile::exists(png));
+    int ends[2];
+    QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+    QProcess process;
+    process.setProcessEnvironment(Environment(dir.path()));
+    process.setChildProcessModifier([output = ends[1]] { ::dup2(output, STDOUT_FILENO); });
+    process.start(QStringLiteral(COMPASS_RENDER), QStringList(Picture) << "--out" << "-");
+    ::close(ends[0]);
+    ::close(ends[1]);
+    QVERIFY(process.waitForFinished(60000));
+    const bool signalled = process.exitStatus() == QProcess::CrashExit && process.exitCode() == SIGPIPE;
+    QVERIFY2(signalled || (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 128 + SIGPIPE),
+             qPrintable(QString::number(process.exitCode())));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCompassRender)

@@ -3,17 +3,24 @@
 
 #include "CompassVersion.h"
 #include "ImageBox.h"
+#include "OutputFile.h"
 #include "RecordingCanvas.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <variant>
 
@@ -34,7 +41,7 @@ paint passes until the box is square, as the window does. At least one of
   --heading N      heading in whole degrees, any signed 32-bit number, used as
                    given (not folded into 0 to 360)
   --type T         dial (rotate dial), pointer (rotate pointer) or none
-  --out FILE.png   write the picture to FILE.png
+  --out FILE.png   write the picture to FILE.png, or to standard output for -
   --trace          print every drawing call on standard output, one a line,
                    in call order
   --text-size WxH  every label measures W x H pixels, 1 to 16384 each
@@ -44,7 +51,8 @@ paint passes until the box is square, as the window does. At least one of
   --version        print the version and exit
   --help           print this text and exit
 
-Exit status: 0 done, 1 the picture could not be written, 2 a bad argument.
+Exit status: 0 done, 1 the picture or the trace could not be written,
+2 a bad argument.
 )";
 
 struct Options {
@@ -132,6 +140,8 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
             return BadArgument{Bad("out", o.Out, "a file name")};
     }
     o.Trace = parser.isSet(QStringLiteral("trace"));
+    if (o.Trace && o.Out == QLatin1String("-"))
+        return BadArgument{Bad("out", o.Out, "standard output carries the trace")};
     if (o.Out.isEmpty() && !o.Trace)
         return BadArgument{QStringLiteral("nothing to do: give --out FILE.png, --trace or both")};
     o.Antialias = parser.isSet(QStringLiteral("antialias"));
@@ -162,6 +172,20 @@ int Fail(int status, QString message)
     return status;
 }
 
+// Writes one output whole: 0, or the status to end with after the line
+// that says why not. A reader that has gone away ends the tool quietly:
+// SIGPIPE does that where it is not ignored, and the same status stands
+// for it where it is.
+int Emit(const QString &name, QByteArrayView bytes)
+{
+    const int error = OutputFile::Write(name, bytes);
+    if (error == 0)
+        return 0;
+    if (error == EPIPE)
+        return 128 + SIGPIPE;
+    return Fail(1, QStringLiteral("cannot write %1: %2").arg(OutputFile::Describe(name), QString::fromLocal8Bit(std::strerror(error))));
+}
+
 int Render(const Options &o)
 {
     ImageBox box(o.Width, o.Height, o.Dpi);
@@ -169,48 +193,92 @@ int Render(const Options &o)
 
     // A recorder in front of the surface traces the calls and, with a text
     // size, gives every label that measure; without --trace it writes nowhere.
+    // The trace is kept until the passes end, so that it is written and
+    // checked as one output, like the picture.
+    std::ostringstream traced;
     std::ostream nowhere(nullptr);
-    std::ostream &trace = o.Trace ? std::cout : nowhere;
+    std::ostream &trace = o.Trace ? static_cast<std::ostream &>(traced) : nowhere;
     std::optional<render::RecordingCanvas> recorder;
     if (o.Trace || o.TextSize) {
         recorder.emplace(box.Surface(), trace, o.TextSize);
         box.DrawThrough(&*recorder);
     }
     box.Paint(o.Heading, o.Type, [&trace](int w, int h) { trace << "Pass " << w << ' ' << h << '\n'; });
-    trace.flush();
 
+    if (o.Trace)
+        if (const int status = Emit(QStringLiteral("-"), QByteArrayView(traced.view().data(), qsizetype(traced.view().size()))))
+            return status;
     if (!o.Out.isEmpty()) {
-        // Written whole or not at all.
-        QSaveFile file(o.Out);
-        if (!file.open(QIODevice::WriteOnly) || !box.Image().save(&file, "PNG") || !file.commit())
-            return Fail(1, QStringLiteral("cannot write '%1': %2").arg(o.Out, file.errorString()));
+        // Encoded in memory, so that every write to the file is the tool's
+        // own and checked, none of them the encoder's.
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !box.Image().save(&buffer, "PNG"))
+            return Fail(1, QStringLiteral("cannot encode the picture as PNG"));
+        return Emit(o.Out, png);
     }
     return 0;
+}
+
+// A long option written with one dash, such as "-size", which the parser
+// would read as the single-letter options s, i, z and e.
+std::optional<QString> SingleDashLongOption(const QStringList &arguments, const QStringList &names, const QStringList &takeValues)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        const bool doubleDash = argument.startsWith(QLatin1String("--"));
+        if (!argument.startsWith(QLatin1Char('-')) || argument.size() < 3)
+            continue;
+        const QString name = argument.mid(doubleDash ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        if (!doubleDash && names.contains(name))
+            return name;
+        // The value of an option, which may itself start with a dash.
+        if (doubleDash && takeValues.contains(name) && !argument.contains(QLatin1Char('=')))
+            ++i;
+    }
+    return std::nullopt;
+}
+
+// Standard input, output or error closed by whoever started the tool:
+// the next file opened would take its number, and the trace or the picture
+// would go into that file. Held open read-only, writes to it fail instead.
+void HoldClosedStandardStreams()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", O_RDONLY);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    HoldClosedStandardStreams();
+    // Past a file-size limit a write fails with EFBIG, reported and cleaned
+    // up like any other failure, instead of killing the tool midway.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    const QStringList takeValues{"size", "heading", "type", "out", "text-size", "dpi"};
+    const QStringList flags{"trace", "antialias", "version", "help"};
     QCommandLineParser parser;
-    for (const char *name : {"size", "heading", "type", "out", "text-size", "dpi"})
-        parser.addOption(QCommandLineOption(QLatin1String(name), QString(), QStringLiteral("value")));
-    for (const char *name : {"trace", "antialias", "version", "help"})
-        parser.addOption(QCommandLineOption(QLatin1String(name)));
+    for (const QString &name : takeValues)
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    for (const QString &name : flags)
+        parser.addOption(QCommandLineOption(name));
+    if (const auto name = SingleDashLongOption(arguments, takeValues + flags, takeValues))
+        return Fail(2, QStringLiteral("unknown option '-%1': long options take two dashes, as in '--%1'").arg(*name));
     if (!parser.parse(arguments))
         return Fail(2, parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::cout << Usage;
-        return 0;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        std::cout << "compass-render " COMPASS_VERSION "\n";
-        return 0;
-    }
+    if (parser.isSet(QStringLiteral("help")))
+        return Emit(QStringLiteral("-"), Usage);
+    if (parser.isSet(QStringLiteral("version")))
+        return Emit(QStringLiteral("-"), "compass-render " COMPASS_VERSION "\n");
     const auto parsed = Parse(parser);
     if (const auto *bad = std::get_if<BadArgument>(&parsed))
         return Fail(2, bad->Message);

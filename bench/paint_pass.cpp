@@ -5,10 +5,8 @@
 // uses it and on the recorder, and of the floor beneath them; where the
 // program's arithmetic is the x87 unit's, the same passes with the portable
 // arithmetic beside them (the rows ending in /Portable).
-#include "BlankCanvas.h"
-#include "CompassPaint.h"
+#include "PaintBoxes.h"
 #include "QtCanvas.h"
-#include "RecordingCanvas.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -88,47 +86,25 @@ void QtPass(benchmark::State &state, Pass pass, int type, bool antialiased)
     }
 }
 
-class RecordedBox : public render::PaintTarget {
-public:
-    RecordedBox() : m_blank(20, 18), m_recorder(m_blank, m_trace) {}
-    int Width() const override { return Side; }
-    int Height() const override { return Side; }
-    void SetWidth(int) override {}
-    void SetHeight(int) override {}
-    render::Canvas &GetCanvas() override { return m_recorder; }
-    std::ostringstream &Trace() { return m_trace; }
-
-private:
-    std::ostringstream m_trace;
-    render::BlankCanvas m_blank;
-    render::RecordingCanvas m_recorder;
-};
-
 void RecordingPass(benchmark::State &state, Pass pass)
 {
-    RecordedBox box;
+    std::ostringstream trace;
+    render::BlankCanvas blank(20, 18);
+    render::RecordingCanvas recorder(blank, trace);
+    FixedBox box(Side, Side, recorder);
     MovingInputs inputs(0);
     for (auto _ : state) {
-        box.Trace().str({});
+        trace.str({});
         pass(box, inputs);
-        benchmark::DoNotOptimize(box.Trace().tellp());
+        benchmark::DoNotOptimize(trace.tellp());
     }
 }
 
 // The pass's own arithmetic, on a canvas that keeps state and draws nothing.
 void BlankPass(benchmark::State &state, Pass pass)
 {
-    class Box : public render::PaintTarget {
-    public:
-        int Width() const override { return Side; }
-        int Height() const override { return Side; }
-        void SetWidth(int) override {}
-        void SetHeight(int) override {}
-        render::Canvas &GetCanvas() override { return m_blank; }
-
-    private:
-        render::BlankCanvas m_blank{20, 18};
-    } box;
+    render::BlankCanvas blank(20, 18);
+    FixedBox box(Side, Side, blank);
     MovingInputs inputs(0);
     for (auto _ : state)
         pass(box, inputs);
@@ -188,29 +164,17 @@ struct PassShapes {
 const std::vector<PassShapes> &ShapesByHeading()
 {
     static const std::vector<PassShapes> shapes = [] {
-        class Box : public render::PaintTarget, public render::CompassInputs {
-        public:
-            Box(int heading, int type) : m_heading(heading), m_type(type) {}
-            int Width() const override { return Side; }
-            int Height() const override { return Side; }
-            void SetWidth(int) override {}
-            void SetHeight(int) override {}
-            render::Canvas &GetCanvas() override { return Capture; }
-            std::int32_t Heading() override { return m_heading; }
-            int CompassType() override { return m_type; }
-            ShapeCapture Capture;
-
-        private:
-            int m_heading;
-            int m_type;
-        };
         std::vector<PassShapes> all;
         for (int heading = 0; heading < 360; ++heading) {
-            Box dial(heading, 0);
-            Box pointer(heading, 1);
-            render::CompassPaint(dial, dial);
-            render::CompassPaint(pointer, pointer);
-            all.push_back({dial.Capture.Lines, pointer.Capture.Polygons});
+            ShapeCapture dial;
+            ShapeCapture pointer;
+            FixedBox dialBox(Side, Side, dial);
+            FixedBox pointerBox(Side, Side, pointer);
+            FixedInputs dialInputs(heading, 0);
+            FixedInputs pointerInputs(heading, 1);
+            render::CompassPaint(dialBox, dialInputs);
+            render::CompassPaint(pointerBox, pointerInputs);
+            all.push_back({dial.Lines, pointer.Polygons});
         }
         return all;
     }();

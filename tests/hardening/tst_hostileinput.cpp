@@ -5,7 +5,7 @@
 // window's heading field, only ever changes the heading: nothing is opened,
 // no file appears or goes, and the footer still opens its build-time address.
 #include "CompassVersion.h"
-#include "Shell.h"
+#include "StandInOpener.h"
 #include "TPaintBox.h"
 #include "TSpinEdit.h"
 #include "TStaticText.h"
@@ -38,9 +38,8 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<TForm1> m_form;
-    QList<QUrl> m_opened;
+    StandInOpener m_opener;
     int m_beeps = 0;
-    Shell::Opener m_previousOpener;
 };
 
 void TestHostileInput::initTestCase()
@@ -48,10 +47,6 @@ void TestHostileInput::initTestCase()
     QVERIFY(m_dir.isValid());
     QFile canary(m_dir.filePath("canary"));
     QVERIFY(canary.open(QIODevice::WriteOnly));
-    m_previousOpener = Shell::SetOpener([this](const QUrl &url) {
-        m_opened << url;
-        return true;
-    });
     TSpinEdit::setBeepHook([this] { ++m_beeps; });
     m_form = std::make_unique<TForm1>(96);
     m_form->show();
@@ -60,7 +55,7 @@ void TestHostileInput::initTestCase()
 
 void TestHostileInput::init()
 {
-    m_opened.clear();
+    m_opener.Forget();
     m_form->Heading->setValue(45);
 }
 
@@ -68,12 +63,11 @@ void TestHostileInput::cleanupTestCase()
 {
     m_form.reset();
     TSpinEdit::setBeepHook({});
-    Shell::SetOpener(m_previousOpener);
 }
 
 void TestHostileInput::CheckNothingLeaked()
 {
-    QCOMPARE(m_opened, QList<QUrl>{});
+    QCOMPARE(m_opener.Opened(), QStringList{});
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"canary"});
 }
@@ -155,8 +149,7 @@ void TestHostileInput::footerOpensTheBuildTimeAddress()
     const QString address = QStringLiteral(COMPASS_HOME_PAGE);
     QVERIFY(m_form->StaticText1->text().contains(address));
     QTest::mouseClick(m_form->StaticText1, Qt::LeftButton);
-    QCOMPARE(m_opened, QList<QUrl>{QUrl(address)});
-    QCOMPARE(m_opened.front().toString(), address);
+    QCOMPARE(m_opener.Opened(), QStringList{address});
 }
 
 QTEST_MAIN(TestHostileInput)

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "ActiveWindow.h"
 #include "TPaintBox.h"
 #include "TRadioGroup.h"
 #include "TSpinEdit.h"
@@ -47,8 +48,7 @@ public:
             qWarning("the heading field's handler was not bound by the layout");
             return false;
         }
-        form.show();
-        if (!QTest::qWaitForWindowActive(&form)) {
+        if (!ShowActive(form)) {
             qWarning("the window never became active");
             return false;
         }

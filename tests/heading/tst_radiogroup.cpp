@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "ActiveWindow.h"
 #include "TRadioGroup.h"
 
 #include <QAbstractButton>
@@ -28,9 +29,7 @@ struct Window {
         group->setItems({"Rotate dial", "Rotate pointer"});
         group->setItemIndex(0);
         QObject::connect(group, &TRadioGroup::OnClick, group, [this] { seen << group->ItemIndex(); });
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(ShowActive(window));
     }
 
     void Click(int item) const

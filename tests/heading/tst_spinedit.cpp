@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "ActiveWindow.h"
 #include "TSpinEdit.h"
 
 #include <QApplication>
@@ -43,9 +44,7 @@ struct Window {
     // becomes active stops it there.
     bool Ready()
     {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
+        if (!ShowActive(window))
             return false;
         before->setFocus(Qt::OtherFocusReason);
         return before->hasFocus();
@@ -637,9 +636,7 @@ void TestSpinEdit::showingRaisesNoChange()
     field->setMaxValue(3600);
     field->setValue(45);
     QSignalSpy changes(field, &TSpinEdit::OnChange);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(ShowActive(window));
     field->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(field->Editor()->hasFocus());
     QCOMPARE(field->Text(), "45");

@@ -6,9 +6,7 @@
 // optimisation and the C library's sine and cosine, and with the portable
 // arithmetic (on another processor too): every output must be the same to
 // the letter.
-#include "BlankCanvas.h"
-#include "CompassPaint.h"
-#include "RecordingCanvas.h"
+#include "PaintBoxes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,28 +16,6 @@
 
 namespace {
 
-class Box : public render::PaintTarget, public render::CompassInputs {
-public:
-    Box(int side, int heading, int type)
-        : m_side(side), m_heading(heading), m_type(type), m_recorder(m_blank, m_trace) {}
-    int Width() const override { return m_side; }
-    int Height() const override { return m_side; }
-    void SetWidth(int) override {}
-    void SetHeight(int) override {}
-    render::Canvas &GetCanvas() override { return m_recorder; }
-    std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_type; }
-    std::string Trace() const { return m_trace.str(); }
-
-private:
-    int m_side;
-    int m_heading;
-    int m_type;
-    std::ostringstream m_trace;
-    render::BlankCanvas m_blank{23, 19};
-    render::RecordingCanvas m_recorder;
-};
-
 std::uint64_t Digest(const std::string &text)
 {
     std::uint64_t h = 1469598103934665603ull; // FNV-1a
@@ -48,12 +24,16 @@ std::uint64_t Digest(const std::string &text)
     return h;
 }
 
-void Paint(int side, int heading, int type)
+void Paint(int side, std::int32_t heading, int type)
 {
-    Box box(side, heading, type);
-    render::CompassPaint(box, box);
+    std::ostringstream trace;
+    render::BlankCanvas blank(23, 19);
+    render::RecordingCanvas recorder(blank, trace);
+    FixedBox box(side, side, recorder);
+    FixedInputs inputs(heading, type);
+    render::CompassPaint(box, inputs);
     std::printf("%d %d %d %016llx\n", side, heading, type,
-                static_cast<unsigned long long>(Digest(box.Trace())));
+                static_cast<unsigned long long>(Digest(trace.str())));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
-#include "RecordedBox.h"
+#include "PaintBoxes.h"
 
 #include <QTest>
 
@@ -21,7 +21,7 @@ QString Join(const std::vector<std::string> &lines)
 }
 
 // "x1 y1 x2 y2" of tick i (0-35 the long ticks, 36-71 the short ones).
-QString Tick(const RecordedBox &box, int i)
+QString Tick(const TracingBox &box, int i)
 {
     const auto from = box.LastPass("MoveTo");
     const auto to = box.LastPass("LineTo");
@@ -87,7 +87,7 @@ void TestCompassPaint::ticks()
     QFETCH(int, tick);
     QFETCH(QString, line);
 
-    RecordedBox box(side, side, heading, type);
+    TracingBox box(side, side, heading, type);
     box.Paint();
     QCOMPARE(Tick(box, tick), line);
 }
@@ -122,7 +122,7 @@ void TestCompassPaint::labels()
     QFETCH(int, type);
     QFETCH(QStringList, cardinals);
 
-    RecordedBox box(side, side, heading, type);
+    TracingBox box(side, side, heading, type);
     box.Paint();
     const auto out = box.LastPass("TextOut");
     QCOMPARE(out.size(), std::size_t(12));
@@ -150,7 +150,7 @@ void TestCompassPaint::numberEscapements()
     QFETCH(int, heading);
     QFETCH(QString, escapements);
 
-    RecordedBox box(400, 400, heading, 0);
+    TracingBox box(400, 400, heading, 0);
     box.Paint();
     QStringList found;
     QStringList texts;
@@ -166,7 +166,7 @@ void TestCompassPaint::numberEscapements()
 
 void TestCompassPaint::numberLabelOfItsOwnWidth()
 {
-    RecordedBox box(400, 400, 0, 1, 36, 18);
+    TracingBox box(400, 400, 0, 1, 36, 18);
     box.Paint();
     QCOMPARE(QString::fromStdString(box.LastPass("TextOut").at(6)),
              QString(R"(TextOut 335 257 2400 36 18 " 120 ")"));
@@ -210,7 +210,7 @@ void TestCompassPaint::pointer()
     QFETCH(QString, red);
     QFETCH(QString, black);
 
-    RecordedBox box(side, side, heading, type);
+    TracingBox box(side, side, heading, type);
     box.Paint();
     const auto polygons = box.LastPass("Polygon");
     QCOMPARE(polygons.size(), std::size_t(2));
@@ -248,7 +248,7 @@ void TestCompassPaint::squaring()
     QFETCH(int, passes);
     QFETCH(QString, firstPass);
 
-    RecordedBox box(width, height, 45, 1);
+    TracingBox box(width, height, 45, 1);
     QCOMPARE(box.Paint(), passes);
     QCOMPARE(box.Width(), box.Height());
     const auto lines = box.Lines();
@@ -275,7 +275,7 @@ void TestCompassPaint::smallSides()
 {
     QFETCH(int, side);
     for (int type : {-1, 0, 1}) {
-        RecordedBox box(side, side + 7, 45, type);
+        TracingBox box(side, side + 7, 45, type);
         box.Paint();
         QCOMPARE(box.Height(), side);
         QCOMPARE(box.LastPass("LineTo").size(), std::size_t(72));
@@ -304,7 +304,7 @@ void TestCompassPaint::headingReadWhereItsModeNeedsIt()
     QFETCH(QString, after);
     QFETCH(QString, before);
 
-    RecordedBox box(400, 400, 0, type);
+    TracingBox box(400, 400, 0, type);
     box.Paint();
     const auto lines = box.Lines();
     const auto reads = std::count(lines.begin(), lines.end(), "ReadHeading");
@@ -318,7 +318,7 @@ void TestCompassPaint::headingReadWhereItsModeNeedsIt()
 
 void TestCompassPaint::pointerRestoresPenAndBrush()
 {
-    RecordedBox box(400, 400, 0, 1);
+    TracingBox box(400, 400, 0, 1);
     render::Canvas &canvas = box.GetCanvas();
     canvas.SetPenColor(0x123456);
     canvas.SetBrushColor(0x654321);
@@ -334,9 +334,9 @@ void TestCompassPaint::pointerRestoresPenAndBrush()
 namespace {
 
 // Counts the font objects alive each time a label is written.
-class FontCountingBox : public RecordedBox {
+class FontCountingBox : public TracingBox {
 public:
-    using RecordedBox::RecordedBox;
+    using TracingBox::TracingBox;
     class Canvas : public render::BlankCanvas {
     public:
         Canvas() : BlankCanvas(20, 18) {}
@@ -370,7 +370,7 @@ void TestCompassPaint::oneLabelFontAliveAtATime()
 
 void TestCompassPaint::labelsMeasuredInPredecessorsFont()
 {
-    RecordedBox box(400, 400, 0, 0);
+    TracingBox box(400, 400, 0, 0);
     box.Paint();
     const auto lines = box.Lines();
     // Each measure comes after the previous label's font was handed to the
@@ -393,7 +393,7 @@ void TestCompassPaint::labelsMeasuredInPredecessorsFont()
 
 void TestCompassPaint::stateLeftByThePass()
 {
-    RecordedBox box(400, 400, 45, 1);
+    TracingBox box(400, 400, 45, 1);
     box.Paint();
     render::CanvasBase &state = box.State();
     QCOMPARE(state.PenColor(), clBlack);

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 #include "Accessibility.h"
+#include "ActiveWindow.h"
 #include "CompassVersion.h"
-#include "Shell.h"
+#include "StandInOpener.h"
 #include "TLabel.h"
 #include "TMemo.h"
 #include "TPaintBox.h"
@@ -41,13 +42,6 @@ QWidget *Control(TForm1 &form, const QString &path)
 QString Description(TForm1 &form)
 {
     return Accessible(form.Compass)->text(QAccessible::Description);
-}
-
-void ShowActive(TForm1 &form)
-{
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
 // Replaces the heading field's whole text in one change, as a paste does.
@@ -169,7 +163,7 @@ void TestAccessibility::captionIsTheHeadingFieldsBuddy()
     QCOMPARE(labels.first().first, Accessible(form.Label1));
 
     // The buddy hands the focus it is given on to the editor.
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     form.Heading->setFocus(Qt::ShortcutFocusReason);
     QCOMPARE(QApplication::focusWidget(), form.Heading);
 }
@@ -194,7 +188,7 @@ void TestAccessibility::headingFieldIsOneSpinButton()
     QVERIFY(field->state().focusable);
     QVERIFY(!field->state().focused);
 
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     QTest::keyClick(form.Memo1, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.Heading);
     QVERIFY(field->state().focused);
@@ -258,11 +252,7 @@ void TestAccessibility::headingValueSetByAssistiveTechnology()
 
 void TestAccessibility::footerIsALinkThatOpens()
 {
-    QStringList opened;
-    const Shell::Opener previous = Shell::SetOpener([&opened](const QUrl &url) {
-        opened << url.toString();
-        return true;
-    });
+    StandInOpener opener;
     {
         TForm1 form(120);
         QAccessibleInterface *footer = Accessible(form.StaticText1);
@@ -273,9 +263,8 @@ void TestAccessibility::footerIsALinkThatOpens()
         QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         actions->doAction(QAccessibleActionInterface::pressAction());
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(opened, QStringList({COMPASS_HOME_PAGE, COMPASS_HOME_PAGE}));
+        QCOMPARE(opener.Opened(), QStringList({COMPASS_HOME_PAGE, COMPASS_HOME_PAGE}));
     }
-    Shell::SetOpener(previous);
 }
 
 void TestAccessibility::compassDescriptionFollowsChanges_data()
@@ -310,7 +299,7 @@ void TestAccessibility::compassDescriptionFollowsChanges()
     QFETCH(QString, description);
     TForm1 form(120);
     QCOMPARE(Description(form), QString("heading 45 degrees, rotate dial"));
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     for (const QString &step : steps)
         Do(form, step);
     QCOMPARE(Description(form), description);

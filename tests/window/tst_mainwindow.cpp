@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "ActiveWindow.h"
 #include "CompassVersion.h"
-#include "Shell.h"
+#include "StandInOpener.h"
 #include "TLabel.h"
 #include "TMemo.h"
 #include "TPaintBox.h"
@@ -22,24 +23,6 @@
 
 namespace {
 
-// Stands in for the desktop's opener and remembers what it was asked.
-class RecordingOpener {
-public:
-    RecordingOpener()
-    {
-        m_previous = Shell::SetOpener([this](const QUrl &url) {
-            m_opened << url.toString();
-            return false; // as a desktop without a browser would answer
-        });
-    }
-    ~RecordingOpener() { Shell::SetOpener(m_previous); }
-    const QStringList &Opened() const { return m_opened; }
-
-private:
-    QStringList m_opened;
-    Shell::Opener m_previous;
-};
-
 QWidget *Control(TForm1 &form, const QString &name)
 {
     return form.findChild<QWidget *>(name);
@@ -49,13 +32,6 @@ QRadioButton *Item(TRadioGroup &group, int index)
 {
     const QList<QRadioButton *> buttons = group.findChildren<QRadioButton *>();
     return index < buttons.size() ? buttons[index] : nullptr;
-}
-
-void ShowActive(TForm1 &form)
-{
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
 } // namespace
@@ -235,7 +211,7 @@ void TestMainWindow::scaledToOtherScreens()
 
 void TestMainWindow::loadingRunsNoHandler()
 {
-    RecordingOpener opener;
+    StandInOpener opener(false); // as a desktop without a browser answers
     TForm1 form(120);
     QCOMPARE(form.Heading->Text(), QString("45"));
     QCOMPARE(form.TypeGrp->ItemIndex(), 0);
@@ -249,14 +225,14 @@ void TestMainWindow::activationSwitchesDoubleBufferingOn()
 {
     TForm1 form(120);
     QVERIFY(!form.Panel1->DoubleBuffered());
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     QVERIFY(form.Panel1->DoubleBuffered());
 }
 
 void TestMainWindow::paintBindingRunsThePass()
 {
     TForm1 form(120);
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     // The first pass squares the box; the change of size brings one more.
     QTRY_COMPARE(form.Compass->size(), QSize(433, 433));
     const QImage image = form.grab().toImage();
@@ -279,7 +255,7 @@ void TestMainWindow::headingChangeFolds()
 void TestMainWindow::compassTypeClickRunsForceRepaint()
 {
     TForm1 form(120);
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     // A text the field reads out of range, put there without a change event:
     // only the group's click can bring ForceRepaint to fold it.
     form.Heading->Editor()->setText("720");
@@ -309,9 +285,9 @@ void TestMainWindow::footerClickOpensHomePage()
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, releasedOver);
     QFETCH(int, opens);
-    RecordingOpener opener;
+    StandInOpener opener(false); // as a desktop without a browser answers
     TForm1 form(120);
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     const QRect before = form.geometry();
     const QPoint over = form.StaticText1->rect().center();
     const QPoint off = over - QPoint(0, 40);
@@ -337,7 +313,7 @@ void TestMainWindow::focusAndTabOrder()
     QFETCH(int, selected);
     TForm1 form(120);
     form.TypeGrp->setItemIndex(selected);
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     QTRY_COMPARE(QApplication::focusWidget(), form.Memo1);
 
     QRadioButton *button = Item(*form.TypeGrp, selected);
@@ -356,7 +332,7 @@ void TestMainWindow::sizeHoldsAgainstResize()
     TForm1 form(120);
     QCOMPARE(form.minimumSize(), QSize(888, 643));
     QCOMPARE(form.maximumSize(), QSize(888, 643));
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     form.resize(1000, 800);
     QCOMPARE(form.size(), QSize(888, 643));
 }
@@ -372,7 +348,7 @@ void TestMainWindow::imposedStateTakenBack()
 {
     QFETCH(Qt::WindowState, state);
     TForm1 form(120);
-    ShowActive(form);
+    QVERIFY(ShowActive(form));
     const QRect placed = form.geometry();
     form.setWindowState(state);
     QCOMPARE(form.windowState(), state);

@@ -7,15 +7,49 @@
 #include "CompassPaint.h"
 #include "RecordingCanvas.h"
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// A paint box for tests: every label measures a fixed cell, and every call
-// the pass makes, reads of the inputs included, goes to one trace.
-class RecordedBox : public render::PaintTarget, public render::CompassInputs {
+// Paint boxes for tests and benchmarks: what the paint pass draws on, in
+// place of the window's.
+
+// A box of a fixed size over a canvas of the caller's; the pass's requests
+// for another size change nothing.
+class FixedBox : public render::PaintTarget {
 public:
-    RecordedBox(int width, int height, int heading, int type, int textWidth = 20, int textHeight = 18)
+    FixedBox(int width, int height, render::Canvas &canvas) : m_width(width), m_height(height), m_canvas(canvas) {}
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    void SetWidth(int) override {}
+    void SetHeight(int) override {}
+    render::Canvas &GetCanvas() override { return m_canvas; }
+
+private:
+    int m_width;
+    int m_height;
+    render::Canvas &m_canvas;
+};
+
+// A heading and a compass type that stay as they were set.
+class FixedInputs : public render::CompassInputs {
+public:
+    FixedInputs(std::int32_t heading, int type) : m_heading(heading), m_type(type) {}
+    std::int32_t Heading() override { return m_heading; }
+    int CompassType() override { return m_type; }
+
+private:
+    std::int32_t m_heading;
+    int m_type;
+};
+
+// A box that takes the sizes the pass sets, with inputs of its own, whose
+// every call goes to one trace: the canvas's calls (each label measuring a
+// fixed cell), the box's resizes and the reads of the heading.
+class TracingBox : public render::PaintTarget, public render::CompassInputs {
+public:
+    TracingBox(int width, int height, int heading, int type, int textWidth = 20, int textHeight = 18)
         : m_width(width), m_height(height), m_heading(heading), m_type(type),
           m_blank(textWidth, textHeight), m_recorder(m_blank, m_trace) {}
 

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: MIT
 
 #include "Accessibility.h"
+#include "LayoutValues.h"
 #include "Startup.h"
 #include "U_Compass.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -45,8 +47,15 @@ int main(int argc, char *argv[])
     Startup::SetApplicationRecord(QString::fromLocal8Bit(argv[0]));
     Accessibility::Install();
 
-    TForm1 form;
-    Form1 = &form;
-    form.show();
+    // The layout is compiled in: a value it cannot hold is the build's
+    // fault, said in one line before any window shows.
+    std::optional<TForm1> form;
+    try {
+        form.emplace();
+    } catch (const LayoutValues::Error &error) {
+        return Print(QByteArray("Compass: stored layout: ") + error.what() + '\n', stderr, 70);
+    }
+    Form1 = &*form;
+    form->show();
     return application.exec();
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "FormLayout.h"
+#include "LayoutValues.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -43,6 +44,9 @@ struct Form {
 
     Form()
     {
+        window.setObjectName(QStringLiteral("Form"));
+        footer->setObjectName(QStringLiteral("Footer"));
+        inPanel->setObjectName(QStringLiteral("InPanel"));
         window.setProperty("FontName", QStringLiteral("Arial"));
         window.setProperty("FontHeight", -11);
         window.resize(400, 300);
@@ -72,6 +76,8 @@ class TestFormLayout : public QObject {
 private slots:
     void fontStyle_data();
     void fontStyle();
+    void refused_data();
+    void refused();
     void ownFontAndColours();
     void storedAsIsAtTheDesignResolution();
     void scaledWithTheContainersControls();
@@ -89,11 +95,8 @@ void TestFormLayout::fontStyle_data()
     QTest::addColumn<bool>("strikeOut");
 
     QTest::newRow("none") << "" << false << false << false << false;
-    QTest::newRow("bold and underlined, spaced") << "fsBold fsUnderline" << true << false << true << false;
-    QTest::newRow("a set as written in brackets") << "[fsItalic,fsStrikeOut]" << false << true << false << true;
-    QTest::newRow("all four, odd separators") << " fsBold;fsItalic | fsUnderline\tfsStrikeOut " << true << true << true << true;
-    QTest::newRow("a longer word is no flag") << "fsBoldest fs_Italic" << false << false << false << false;
-    QTest::newRow("case matters") << "fsbold FSITALIC" << false << false << false << false;
+    QTest::newRow("bold and underlined") << "fsBold fsUnderline" << true << false << true << false;
+    QTest::newRow("all four, spaced out") << "  fsItalic fsStrikeOut   fsBold fsUnderline " << true << true << true << true;
 }
 
 void TestFormLayout::fontStyle()
@@ -113,6 +116,68 @@ void TestFormLayout::fontStyle()
     QCOMPARE(font.strikeOut(), strikeOut);
 }
 
+// A value the layout's language does not hold stops the load, named with
+// its control and property, on the form, a docked control or one in a
+// container.
+void TestFormLayout::refused_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a misspelt style") << "Footer" << QByteArray("FontStyle") << QVariant("fsBold fsUnderlin")
+                                      << R"(Footer.FontStyle = "fsBold fsUnderlin": unknown font style "fsUnderlin")";
+    QTest::newRow("a set in brackets") << "Footer" << QByteArray("FontStyle") << QVariant("[fsBold,fsItalic]")
+                                       << R"(Footer.FontStyle = "[fsBold,fsItalic]": unknown font style "[fsBold,fsItalic]")";
+    QTest::newRow("a style in other case") << "Form" << QByteArray("FontStyle") << QVariant("fsbold")
+                                           << R"(Form.FontStyle = "fsbold": unknown font style "fsbold")";
+    QTest::newRow("a style twice") << "Footer" << QByteArray("FontStyle") << QVariant("fsBold fsBold")
+                                   << R"(Footer.FontStyle = "fsBold fsBold": font style "fsBold" twice)";
+    QTest::newRow("a misspelt alignment") << "Footer" << QByteArray("Align") << QVariant("alBotom")
+                                          << R"(Footer.Align = "alBotom": unknown alignment)";
+    QTest::newRow("an alignment not docked") << "Footer" << QByteArray("Align") << QVariant("alTop")
+                                             << R"(Footer.Align = "alTop": unknown alignment)";
+    QTest::newRow("a misspelt colour name") << "Form" << QByteArray("FontColor") << QVariant("clBleu")
+                                            << R"(Form.FontColor = "clBleu": unknown colour)";
+    QTest::newRow("a stray hex digit") << "InPanel" << QByteArray("Color") << QVariant("$00DDFFFG")
+                                       << R"(InPanel.Color = "$00DDFFFG": unknown colour)";
+    QTest::newRow("a system colour's high byte") << "InPanel" << QByteArray("Color") << QVariant("$FF00000F")
+                                                 << R"(InPanel.Color = "$FF00000F": unknown colour)";
+    QTest::newRow("a signed number") << "InPanel" << QByteArray("Color") << QVariant("+255")
+                                     << R"(InPanel.Color = "+255": unknown colour)";
+    QTest::newRow("a colour as a number, not text") << "InPanel" << QByteArray("Color") << QVariant(255)
+                                                    << "InPanel.Color = 255: unknown colour";
+    QTest::newRow("a misspelt property") << "InPanel" << QByteArray("FontHieght") << QVariant(-17)
+                                         << "InPanel.FontHieght = -17: unknown property";
+    QTest::newRow("a cell height") << "Footer" << QByteArray("FontHeight") << QVariant(17)
+                                   << "Footer.FontHeight = 17: not a character height (a negative whole number)";
+    QTest::newRow("a height as text") << "Footer" << QByteArray("FontHeight") << QVariant("-17")
+                                      << R"(Footer.FontHeight = "-17": not a character height (a negative whole number))";
+    QTest::newRow("a flag as text") << "Footer" << QByteArray("AutoSize") << QVariant("true")
+                                    << R"(Footer.AutoSize = "true": not true or false)";
+    QTest::newRow("no font name") << "Form" << QByteArray("FontName") << QVariant("")
+                                  << R"(Form.FontName = "": not a name)";
+}
+
+void TestFormLayout::refused()
+{
+    QFETCH(QString, control);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    Form form;
+    QObject *target = control == form.window.objectName() ? &form.window : form.window.findChild<QObject *>(control);
+    QVERIFY(target);
+    target->setProperty(property.constData(), value);
+    try {
+        FormLayout::Load(form.window, form.At(120));
+        QFAIL("the layout loaded");
+    } catch (const LayoutValues::Error &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+}
+
 void TestFormLayout::ownFontAndColours()
 {
     Form form;
@@ -121,7 +186,7 @@ void TestFormLayout::ownFontAndColours()
     memo->setProperty("FontHeight", -17);
     memo->setProperty("FontColor", QStringLiteral("clBlue"));
     memo->setProperty("Color", QStringLiteral("$00DDFFFF"));
-    form.plain->setProperty("Color", QStringLiteral("clRed"));
+    form.plain->setProperty("Color", QStringLiteral("255"));
     form.panel->setProperty("ParentFont", true);
     form.panel->setProperty("FontHeight", -30);
     FormLayout::Load(form.window, form.At(120));

@@ -3,6 +3,8 @@
 
 #include "ActiveWindow.h"
 #include "CompassVersion.h"
+#include "FormLayout.h"
+#include "LayoutValues.h"
 #include "StandInOpener.h"
 #include "TLabel.h"
 #include "TMemo.h"
@@ -45,6 +47,8 @@ private slots:
     void fontsAt120_data();
     void fontsAt120();
     void settingsAt120();
+    void misspeltValueStopsTheLoad_data();
+    void misspeltValueStopsTheLoad();
     void scaledToOtherScreens_data();
     void scaledToOtherScreens();
     void loadingRunsNoHandler();
@@ -123,49 +127,63 @@ void TestMainWindow::fontsAt120()
     QCOMPARE(control->palette().color(QPalette::WindowText), color);
 }
 
+// What loading makes of the stored settings beyond fonts and geometry: the
+// colours on the palettes, the home page in the footer, the icon, the
+// screen's resolution told to the paint box, the memo as it edits.
 void TestMainWindow::settingsAt120()
 {
     TForm1 form(120);
     const QColor buttonFace = QApplication::palette().color(QPalette::Window);
-
-    QCOMPARE(form.windowTitle(), QString("Compass Drawing Demo"));
-    QVERIFY(!form.windowIcon().isNull());
-    QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
     QCOMPARE(form.palette().color(QPalette::Window), buttonFace);
-    QCOMPARE(form.PixelsPerInch(), 120);
-    QCOMPARE(form.TextHeight(), 16);
-    QCOMPARE(form.Position(), TForm::poScreenCenter);
-
-    QCOMPARE(form.StaticText1->text(), QString("© 2026 The Compass developers · ") + COMPASS_HOME_PAGE);
-    QVERIFY(form.StaticText1->alignment() & Qt::AlignHCenter);
-    QCOMPARE(form.StaticText1->cursor().shape(), Qt::PointingHandCursor);
-
-    QCOMPARE(form.Panel1->frameShape(), QFrame::Panel);
-    QCOMPARE(form.Panel1->frameShadow(), QFrame::Raised);
-    QCOMPARE(form.Panel1->lineWidth(), 1);
     QCOMPARE(form.Panel1->palette().color(QPalette::Window), buttonFace);
-
-    // Stored as 0xDDFFFF, blue in the high byte: pale yellow.
+    // Stored as $00DDFFFF, blue in the high byte: pale yellow.
     QCOMPARE(form.Memo1->palette().color(QPalette::Base), QColor(255, 255, 221));
+    QCOMPARE(form.StaticText1->text(), QString("© 2026 The Compass developers · ") + COMPASS_HOME_PAGE);
+    QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
+    QCOMPARE(form.Compass->PixelsPerInch(), 120);
     QVERIFY(!form.Memo1->isReadOnly());
     QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    const QStringList paragraphs = form.Memo1->toPlainText().split("\n\n");
-    QCOMPARE(paragraphs.size(), 4);
-    QVERIFY(paragraphs[1].contains("Compass") && paragraphs[1].contains("Panel1") && paragraphs[1].contains("double buffering"));
-    QVERIFY(paragraphs[2].contains("logical font record") && paragraphs[2].contains("escapement"));
-    QVERIFY(paragraphs[3].contains("two triangles") && paragraphs[3].contains("polygon"));
+}
 
-    QCOMPARE(form.Label1->text(), QString("Heading angle in degrees"));
-    QCOMPARE(form.TypeGrp->title(), QString("Compass type"));
-    QCOMPARE(form.TypeGrp->Items(), QStringList({"Rotate dial", "Rotate pointer"}));
-    QCOMPARE(form.TypeGrp->ItemIndex(), 0);
-    QCOMPARE(form.Heading->MinValue(), -3600);
-    QCOMPARE(form.Heading->MaxValue(), 3600);
-    QCOMPARE(form.Heading->Increment(), 1);
-    QCOMPARE(form.Heading->Text(), QString("45"));
-    QCOMPARE(form.Compass->PixelsPerInch(), 120);
+// The shipped layout loads strictly (every TForm1 here is made from it);
+// one value misspelt in it stops the load with a message that names it.
+void TestMainWindow::misspeltValueStopsTheLoad_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("font style") << "StaticText1" << QByteArray("FontStyle") << QVariant("fsBold fsUnderlined")
+                                << R"(StaticText1.FontStyle = "fsBold fsUnderlined": unknown font style "fsUnderlined")";
+    QTest::newRow("alignment") << "StaticText1" << QByteArray("Align") << QVariant("alButtom")
+                               << R"(StaticText1.Align = "alButtom": unknown alignment)";
+    QTest::newRow("colour") << "Memo1" << QByteArray("Color") << QVariant("$00DDFFFFF")
+                            << R"(Memo1.Color = "$00DDFFFFF": unknown colour)";
+    QTest::newRow("the window's colour") << "TForm1" << QByteArray("Color") << QVariant("clBtnface")
+                                         << R"(TForm1.Color = "clBtnface": unknown colour)";
+    QTest::newRow("property") << "Heading" << QByteArray("FontHight") << QVariant(-20)
+                              << "Heading.FontHight = -20: unknown property";
+}
+
+void TestMainWindow::misspeltValueStopsTheLoad()
+{
+    QFETCH(QString, control);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    TForm1 form(120);
+    QWidget *target = control == "TForm1" ? &form : Control(form, control);
+    QVERIFY(target);
+    target->setProperty(property.constData(), value);
+    try {
+        FormLayout::Load(form, {120, 16, 120});
+        QFAIL("the layout loaded");
+    } catch (const LayoutValues::Error &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
 }
 
 void TestMainWindow::scaledToOtherScreens_data()

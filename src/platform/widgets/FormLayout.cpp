@@ -5,6 +5,7 @@
 
 #include "Colors.h"
 #include "FormScaling.h"
+#include "LayoutValues.h"
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
@@ -37,20 +38,13 @@ StoredFont ReadFont(const QObject &control, StoredFont font)
         font.Name = name.toString();
     if (const QVariant height = control.property("FontHeight"); height.isValid())
         font.Height = height.toInt();
-    if (const QVariant color = control.property("FontColor"); color.isValid())
-        font.Color = Colors::Parse(color.toString());
-    if (const QVariant style = control.property("FontStyle"); style.isValid()) {
-        // Flags are words apart by anything but letters, digits and
-        // underscores.
-        QString text = style.toString();
-        for (QChar &c : text)
-            if (!c.isLetterOrNumber() && c != u'_')
-                c = u' ';
-        const QStringList flags = text.split(u' ', Qt::SkipEmptyParts);
-        font.Bold = flags.contains(QLatin1String("fsBold"));
-        font.Italic = flags.contains(QLatin1String("fsItalic"));
-        font.Underline = flags.contains(QLatin1String("fsUnderline"));
-        font.StrikeOut = flags.contains(QLatin1String("fsStrikeOut"));
+    if (const auto color = LayoutValues::ReadColor(control.property("FontColor")))
+        font.Color = *color;
+    if (const auto styles = LayoutValues::ReadFontStyle(control.property("FontStyle"))) {
+        font.Bold = styles->Bold;
+        font.Italic = styles->Italic;
+        font.Underline = styles->Underline;
+        font.StrikeOut = styles->StrikeOut;
     }
     return font;
 }
@@ -95,11 +89,11 @@ void ApplyFont(QWidget &control, const StoredFont &stored)
 
 void ApplyColor(QWidget &control)
 {
-    const QVariant stored = control.property("Color");
-    if (!stored.isValid())
+    const auto stored = LayoutValues::ReadColor(control.property("Color"));
+    if (!stored)
         return;
     QPalette palette = control.palette();
-    const QColor color = Colors::ToQColor(Colors::Parse(stored.toString()));
+    const QColor color = Colors::ToQColor(*stored);
     // Text boxes paint their background with the base colour.
     if (qobject_cast<QAbstractScrollArea *>(&control)) {
         palette.setColor(QPalette::Base, color);
@@ -115,7 +109,7 @@ void ApplyColor(QWidget &control)
 void SizeToText(QWidget &control)
 {
     auto *label = qobject_cast<QLabel *>(&control);
-    if (!label || !label->property("AutoSize").toBool() || label->property("Align").isValid())
+    if (!label || !label->property("AutoSize").toBool() || LayoutValues::ReadAlign(label->property("Align")))
         return;
     const QFontMetrics metrics(label->font());
     label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
@@ -142,6 +136,19 @@ void TellResolution(QWidget &control, int screenPpi)
     const int index = meta->indexOfProperty("PixelsPerInch");
     if (index >= 0 && meta->property(index).metaType().id() == QMetaType::Int)
         meta->property(index).write(&control, screenPpi);
+}
+
+// The layout's controls, as FitControls walks them.
+void CheckControls(const QWidget &container)
+{
+    for (QObject *child : container.children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow())
+            continue;
+        LayoutValues::Check(*control);
+        if (IsContainer(*control))
+            CheckControls(*control);
+    }
 }
 
 struct Fit {
@@ -188,6 +195,8 @@ void ApplyWindowSettings(QWidget &form, const Resolution &resolution)
 
 QSize Load(QWidget &form, const Resolution &resolution)
 {
+    LayoutValues::Check(form);
+    CheckControls(form);
     const StoredFont windowFont = WindowFont(form, resolution);
     ApplyFont(form, windowFont);
     ApplyColor(form);
@@ -209,7 +218,7 @@ void Dock(QWidget &container)
     QRect free = container.rect();
     for (QObject *child : container.children()) {
         auto *control = qobject_cast<QWidget *>(child);
-        if (!control || control->property("Align").toString() != QLatin1String("alBottom"))
+        if (!control || LayoutValues::ReadAlign(control->property("Align")) != LayoutValues::Align::Bottom)
             continue;
         int height = control->height();
         if (control->property("AutoSize").toBool())
@@ -219,7 +228,7 @@ void Dock(QWidget &container)
     }
     for (QObject *child : container.children()) {
         auto *control = qobject_cast<QWidget *>(child);
-        if (control && control->property("Align").toString() == QLatin1String("alClient"))
+        if (control && LayoutValues::ReadAlign(control->property("Align")) == LayoutValues::Align::Client)
             control->setGeometry(free);
     }
 }

@@ -16,10 +16,10 @@ class QWidget;
 //   Color (the background), Align ("alBottom", "alClient") and, on a line of
 //   text, AutoSize (sized to its text; one line plus 4 pixels high when
 //   docked).
-// Colours are written as Colors::Parse reads them. A control whose class
-// declares the class information "LayoutContainer" holds controls of the
-// layout, fitted with it; one with an int property "PixelsPerInch" is told
-// the screen's resolution.
+// LayoutValues holds their language. A control whose class declares the
+// class information "LayoutContainer" holds controls of the layout, fitted
+// with it; one with an int property "PixelsPerInch" is told the screen's
+// resolution.
 namespace FormLayout {
 
 struct Resolution {
@@ -32,11 +32,12 @@ struct Resolution {
 // the font scaled to the screen. Controls made after it inherit them.
 void ApplyWindowSettings(QWidget &form, const Resolution &resolution);
 
-// Applies the stored settings of the form and its controls and fits them to
-// the screen: when the window font's line height there differs from the
-// design's, every control's edges, the fonts of their own and the form's
-// client size are scaled by their ratio. Then docks. Returns the client
-// size, which is also the form's size.
+// Checks the stored settings of the form and its controls, throwing
+// LayoutValues::Error at the first the language does not hold; then applies
+// them and fits them to the screen: when the window font's line height
+// there differs from the design's, every control's edges, the fonts of
+// their own and the form's client size are scaled by their ratio. Then
+// docks. Returns the client size, which is also the form's size.
 QSize Load(QWidget &form, const Resolution &resolution);
 
 // Docks the aligned children of `container`: bottom ones first, from the

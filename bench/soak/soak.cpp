@@ -5,7 +5,9 @@
 // compass type changing between passes, and prints the process's memory and
 // the label fonts alive as it goes. Memory that keeps growing, or more than
 // one font alive after a pass, shows something kept that should have gone.
-//   compass-soak [passes]     (default 100000)
+//   compass-soak [passes] [mix|dial|pointer]     (default 100000, mix)
+// The mix goes round the compass types; dial and pointer keep to one, so
+// that a count of instructions can tell their paints apart.
 #include "ImageBox.h"
 
 #include <QGuiApplication>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -54,14 +57,20 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const long total = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
+    const std::string_view mode = argc > 2 ? argv[2] : "mix";
+    if (mode != "mix" && mode != "dial" && mode != "pointer") {
+        std::fprintf(stderr, "compass-soak: the mode is mix, dial or pointer, not %s\n", argv[2]);
+        return 2;
+    }
 
     // The window's box: 433 x 457 until the first pass squares it.
     ImageBox box(433, 457);
     // A heading that moves on by 7 degrees with every pass, across the
-    // field's whole range, and a compass type that goes round dial, pointer
-    // and none.
+    // field's whole range (a new direction for 360 passes), and a compass
+    // type that goes round dial, pointer and none, or stays as asked.
     std::int32_t heading = -3600;
-    int type = 0;
+    const int fixedType = mode == "dial" ? 0 : mode == "pointer" ? 1 : 2;
+    int type = fixedType == 2 ? 0 : fixedType;
     box.Paint(heading, type); // the first pass loads the fonts and sizes the image
     Report("start", 1);
 
@@ -69,7 +78,8 @@ int main(int argc, char **argv)
     const long step = total >= 10 ? total / 10 : 1;
     for (long i = 1; i <= total; ++i) {
         heading = heading >= 3593 ? -3600 : heading + 7;
-        type = type == 1 ? -1 : type + 1;
+        if (fixedType == 2)
+            type = type == 1 ? -1 : type + 1;
         box.Paint(heading, type);
         if (i % step == 0 && i != total)
             Report("", i);

@@ -122,7 +122,10 @@ private slots:
     void imageBoxResizeMarksAPassDue();
     void smallSidesPaint_data();
     void smallSidesPaint();
+    void reusedSurfacePaintsAsAFreshOne_data();
     void reusedSurfacePaintsAsAFreshOne();
+    void keptCellsTellTheirDrawingApart_data();
+    void keptCellsTellTheirDrawingApart();
 };
 
 void TestQtCanvas::compassPixels_data()
@@ -613,15 +616,84 @@ void TestQtCanvas::smallSidesPaint()
         QCOMPARE(box.Image().pixel(0, 0), Black);
 }
 
+void TestQtCanvas::reusedSurfacePaintsAsAFreshOne_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("antialiased");
+    QTest::newRow("rotate dial") << 0 << false;
+    QTest::newRow("rotate pointer") << 1 << false;
+    QTest::newRow("rotate dial, smoothed") << 0 << true;
+    QTest::newRow("rotate pointer, smoothed") << 1 << true;
+}
+
 void TestQtCanvas::reusedSurfacePaintsAsAFreshOne()
 {
-    // The surface keeps a scratch image and, within one paint, the label
-    // face; neither may change what a later paint shows.
+    // The surface keeps its text cells, upright and turned, between paints,
+    // and within one paint the label face: a cell drawn again from what was
+    // kept, after other headings and more cells than are kept, must show
+    // what a fresh surface draws.
+    QFETCH(int, type);
+    QFETCH(bool, antialiased);
+    const QImage fresh = PaintCompass(433, 433, 45, type, antialiased);
     ImageBox reused(433, 433);
-    for (int heading : {10, 200, 359})
+    reused.Surface().SetAntialiased(antialiased);
+    reused.Paint(45, type);
+    QCOMPARE(reused.Image(), fresh);
+    reused.Paint(45, type);
+    QCOMPARE(reused.Image(), fresh);
+    for (int heading : {10, 200, 359, 405})
+        reused.Paint(heading, type);
+    reused.Paint(45, type);
+    QCOMPARE(reused.Image(), fresh);
+    for (int heading = 0; heading < 360; heading += 17)
         reused.Paint(heading, 0);
-    reused.Paint(45, 0);
-    QCOMPARE(reused.Image(), PaintCompass(433, 433, 45, 0));
+    reused.Paint(45, type);
+    QCOMPARE(reused.Image(), fresh);
+}
+
+void TestQtCanvas::keptCellsTellTheirDrawingApart_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("brush colour") << 0;
+    QTest::newRow("text colour") << 1;
+    QTest::newRow("font size") << 2;
+    QTest::newRow("turn") << 3;
+    QTest::newRow("clear brush") << 4;
+    QTest::newRow("text") << 5;
+}
+
+void TestQtCanvas::keptCellsTellTheirDrawingApart()
+{
+    // A label written once, then again with one thing changed, on the same
+    // surface: the second must be what a fresh surface writes, not the
+    // first one's kept cell.
+    QFETCH(int, change);
+    auto write = [change](Sheet &sheet, bool changed) {
+        sheet.canvas.SetBrushColor(changed && change == 0 ? clRed : clGray);
+        sheet.canvas.SetBrushStyle(changed && change == 4 ? render::TBrushStyle::bsClear
+                                                          : render::TBrushStyle::bsSolid);
+        UseLabelFont(sheet.canvas, changed && change == 3 ? 451 : 450);
+        if (changed && change == 1)
+            sheet.canvas.SetFontColor(clBlack);
+        if (changed && change == 2) {
+            render::LOGFONT record;
+            sheet.canvas.GetObject(sheet.canvas.FontHandle(), sizeof record, &record);
+            record.lfHeight -= 1;
+            sheet.canvas.SetFontHandle(sheet.canvas.CreateFontIndirect(record));
+        }
+        sheet.canvas.TextOut(40, 60, changed && change == 5 ? " 150 " : " 120 ");
+    };
+    Sheet reused;
+    write(reused, false);
+    reused.canvas.End();
+    reused.painter.end();
+    reused.image.fill(Blue);
+    reused.painter.begin(&reused.image);
+    reused.canvas.Begin(reused.painter);
+    write(reused, true);
+    Sheet fresh;
+    write(fresh, true);
+    QCOMPARE(reused.Done(), fresh.Done());
 }
 
 QTEST_MAIN(TestQtCanvas)

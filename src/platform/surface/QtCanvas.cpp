@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtMath>
 
@@ -90,7 +91,8 @@ void QtCanvas::Begin(QPainter &painter)
 {
     m_painter = &painter;
     m_painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
-    // Turned text is the only image the canvas draws.
+    // Text cells are the only images the canvas draws, filtered where the
+    // painter scales them.
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
     m_transform = m_painter->worldTransform();
     m_plain = QRect();
@@ -103,8 +105,6 @@ void QtCanvas::End()
 {
     if (m_painter)
         FlushLines();
-    if (m_cellPainter.isActive())
-        m_cellPainter.end();
     m_glyphs.reset();
     m_painter = nullptr;
     m_lastFace.reset();
@@ -365,6 +365,54 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     FlushLines();
     m_plain = QRect();
     const QtFace &face = static_cast<const QtFont &>(font).Face();
+    const bool solid = BrushStyle() == render::TBrushStyle::bsSolid;
+    CellKey key{std::string(text), font.Record(), FontColor(), solid ? BrushColor() : 0, solid, m_antialiased, 0};
+    key.Upright.lfEscapement = 0;
+    key.Upright.lfOrientation = 0;
+    // Tenths of a degree, counterclockwise on the screen, where Qt's angles
+    // turn clockwise, y growing downwards. The remainder drops whole turns.
+    const int tenths = font.Record().lfEscapement % 3600;
+
+    const QTransform device = m_painter->deviceTransform();
+    if (device.type() <= QTransform::TxTranslate && device.dx() == std::trunc(device.dx()) &&
+        device.dy() == std::trunc(device.dy())) {
+        const QPoint offset(static_cast<int>(device.dx()), static_cast<int>(device.dy()));
+        const QPoint origin = QPoint(x, y) + offset;
+        CellKey turnedKey = key;
+        turnedKey.Tenths = tenths;
+        const TurnedCell *turned = m_turnedCells.Find(turnedKey);
+        if (!turned) {
+            const UprightCell &cell = UprightFor(key, face, text);
+            if (cell.Image.isNull())
+                return;
+            turned = &m_turnedCells.Add(std::move(turnedKey), TurnedCell(cell.Image, cell.TopLeft, tenths));
+        }
+        if (QImage *target = WritableImage())
+            turned->Put(*target, origin);
+        else
+            m_painter->drawImage(origin + turned->Offset() - offset, turned->Image());
+        return;
+    }
+
+    const UprightCell &cell = UprightFor(key, face, text);
+    if (cell.Image.isNull())
+        return;
+    QTransform turn = QTransform::fromTranslate(x, y);
+    turn.rotate(-tenths / 10.0);
+    m_painter->setWorldTransform(turn * m_transform);
+    // The filtering smooths the glyphs, and the clear border if there is one.
+    if (m_antialiased)
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->drawImage(cell.TopLeft, cell.Image);
+    if (m_antialiased)
+        m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setWorldTransform(m_transform);
+}
+
+const UprightCell &QtCanvas::UprightFor(const CellKey &key, const QtFace &face, std::string_view text)
+{
+    if (const UprightCell *kept = m_uprightCells.Find(key))
+        return *kept;
     const Glyphs &glyphs = GlyphsFor(face, text);
 
     // The cell in the text's own frame, (x, y) at its top-left; the ink may
@@ -374,183 +422,39 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     for (int i = 0; i < glyphs.Count(); ++i)
         inkArea |= face.Raw.boundingRect(glyphs.Indexes()[i]).translated(glyphs.Positions()[i] + QPointF(0, face.Ascent));
     const QRect ink = inkArea.toAlignedRect();
-    const bool solid = BrushStyle() == render::TBrushStyle::bsSolid;
     // Unsmoothed, a solid cell that holds all the ink is drawn as an opaque
     // image of the cell alone: its edges fall on whole pixels as a filled
-    // shape's do, and Qt blends an opaque image almost twice as fast. Else a
-    // clear pixel all round lets the filtering smooth the cell's edges too.
-    const bool opaque = solid && !m_antialiased && (ink.isEmpty() || cell.contains(ink));
+    // shape's do. Else a clear pixel all round lets the filtering smooth the
+    // cell's edges too.
+    const bool opaque = key.Solid && !key.Antialiased && (ink.isEmpty() || cell.contains(ink));
     const QRect area = opaque ? cell : cell.united(ink).adjusted(-1, -1, 1, 1);
-    if (area.isEmpty())
-        return;
-    const QRect scratch(QPoint(0, 0), area.size());
-    QPainter &p = CellPainter(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied, area.size());
-    if (!opaque) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(scratch, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    UprightCell made{QImage(), area.topLeft()};
+    if (!area.isEmpty()) {
+        made.Image = QImage(area.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        if (!opaque)
+            made.Image.fill(Qt::transparent);
+        QPainter p(&made.Image);
+        if (key.Solid)
+            p.fillRect(cell.translated(-area.topLeft()), Colors::FromBgr(key.BrushColor));
+        QGlyphRun run;
+        run.setRawFont(face.Raw);
+        run.setRawData(glyphs.Indexes(), glyphs.Positions(), glyphs.Count());
+        run.setUnderline(face.Font.underline());
+        run.setStrikeOut(face.Font.strikeOut());
+        p.setPen(Colors::FromBgr(key.FontColor));
+        p.drawGlyphRun(QPointF(0, face.Ascent) - area.topLeft(), run);
     }
-    if (solid)
-        p.fillRect(cell.translated(-area.topLeft()), Colors::FromBgr(BrushColor()));
-    QGlyphRun run;
-    run.setRawFont(face.Raw);
-    run.setRawData(glyphs.Indexes(), glyphs.Positions(), glyphs.Count());
-    run.setUnderline(face.Font.underline());
-    run.setStrikeOut(face.Font.strikeOut());
-    p.setPen(Colors::FromBgr(FontColor()));
-    p.drawGlyphRun(QPointF(0, face.Ascent) - area.topLeft(), run);
-
-    // Tenths of a degree, counterclockwise on the screen, where Qt's angles
-    // turn clockwise, y growing downwards. The remainder drops whole turns.
-    const int tenths = font.Record().lfEscapement % 3600;
-    const QImage &drawn = *static_cast<QImage *>(p.device());
-    const QTransform device = m_painter->deviceTransform();
-    if (tenths != 0 && device.type() <= QTransform::TxTranslate && device.dx() == std::trunc(device.dx()) &&
-        device.dy() == std::trunc(device.dy())) {
-        const QPoint offset(static_cast<int>(device.dx()), static_cast<int>(device.dy()));
-        const QPoint at = DrawTurned(drawn, scratch, area.topLeft(), QPoint(x, y) + offset, tenths);
-        m_painter->drawImage(at - offset, m_turnedCell, QRect(QPoint(0, 0), m_turnedSize));
-        return;
-    }
-    QTransform turn = QTransform::fromTranslate(x, y);
-    turn.rotate(-tenths / 10.0);
-    m_painter->setWorldTransform(turn * m_transform);
-    // The filtering smooths the glyphs, and the clear border if there is one.
-    if (m_antialiased)
-        m_painter->setRenderHint(QPainter::Antialiasing, false);
-    m_painter->drawImage(area.topLeft(), drawn, scratch);
-    if (m_antialiased)
-        m_painter->setRenderHint(QPainter::Antialiasing, true);
-    m_painter->setWorldTransform(m_transform);
+    return m_uprightCells.Add(key, std::move(made));
 }
 
-namespace {
-
-// Narrows [from, to) to the x where low <= start + step x < high.
-void Within(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int &from, int &to)
+QImage *QtCanvas::WritableImage() const
 {
-    // The least x with start + step x >= bound, for step > 0.
-    const auto reach = [](std::int64_t bound, std::int64_t start, std::int64_t step) {
-        const std::int64_t d = bound - start;
-        return d > 0 ? (d + step - 1) / step : -(-d / step);
-    };
-    std::int64_t first, last; // first <= x < last
-    if (step > 0) {
-        first = reach(low, start, step);
-        last = reach(high, start, step);
-    } else if (step < 0) {
-        first = reach(-high + 1, -start, -step);
-        last = reach(-low + 1, -start, -step);
-    } else {
-        first = low <= start && start < high ? from : to;
-        last = to;
-    }
-    from = static_cast<int>(std::clamp<std::int64_t>(first, from, to));
-    to = static_cast<int>(std::clamp<std::int64_t>(last, from, to));
-}
-
-} // namespace
-
-QPoint QtCanvas::DrawTurned(const QImage &cell, QRect part, QPoint topLeft, QPoint origin, int tenths)
-{
-    // The turn as 16.16 fixed-point cosine and sine, from the drawing's own
-    // sine and cosine: the same on every processor, where Qt's filtering of
-    // a turned image is not (its SSE2 and NEON code round differently).
-    const render::SinCos turn = render::SinCosOf(-tenths * render::PiOver180 / 10);
-    const std::int64_t c = render::RoundHalfEven(turn.Cos * 65536);
-    const std::int64_t s = render::RoundHalfEven(turn.Sin * 65536);
-    const int w = part.width();
-    const int h = part.height();
-
-    // The turned cell's bounds about the origin, a pixel wider all round
-    // than its corners.
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    for (const QPoint corner : {topLeft, topLeft + QPoint(w, 0), topLeft + QPoint(0, h), topLeft + QPoint(w, h)}) {
-        const int u = static_cast<int>((c * corner.x() - s * corner.y()) >> 16);
-        const int v = static_cast<int>((s * corner.x() + c * corner.y()) >> 16);
-        left = std::min(left, u - 1);
-        right = std::max(right, u + 2);
-        top = std::min(top, v - 1);
-        bottom = std::max(bottom, v + 2);
-    }
-    m_turnedSize = QSize(right - left, bottom - top);
-    if (m_turnedCell.width() < m_turnedSize.width() || m_turnedCell.height() < m_turnedSize.height())
-        m_turnedCell = QImage(std::max(m_turnedCell.width(), m_turnedSize.width()),
-                              std::max(m_turnedCell.height(), m_turnedSize.height()),
-                              QImage::Format_ARGB32_Premultiplied);
-
-    // Each pixel's centre taken back into the cell, in units of 2^-17 pixel;
-    // inside it, the four nearest cell pixels weighed by sixteenths,
-    // its edge pixels repeated outward; outside it, nothing. An opaque
-    // cell's pixels stay opaque, a clear one's premultiplied.
-    constexpr std::int64_t Pixel = 131072;
-    const std::int64_t uLow = topLeft.x() * Pixel, uHigh = uLow + w * Pixel;
-    const std::int64_t vLow = topLeft.y() * Pixel, vHigh = vLow + h * Pixel;
-    const uchar *bits = cell.constBits();
-    const qsizetype stride = cell.bytesPerLine();
-    const qsizetype pitch = stride / qsizetype{sizeof(QRgb)};
-    const QRgb *first = reinterpret_cast<const QRgb *>(bits + part.top() * stride) + part.left();
-    const auto line = [&](int j) {
-        return reinterpret_cast<const QRgb *>(bits + (part.top() + std::clamp(j, 0, h - 1)) * stride) + part.left();
-    };
-    for (int y = 0; y < m_turnedSize.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(m_turnedCell.scanLine(y));
-        const std::int64_t dx = 2 * left + 1;
-        const std::int64_t dy = 2 * (top + y) + 1;
-        const std::int64_t u0 = c * dx + s * dy;
-        const std::int64_t v0 = c * dy - s * dx;
-        int from = 0, to = m_turnedSize.width();
-        Within(u0, 2 * c, uLow, uHigh, from, to);
-        Within(v0, -2 * s, vLow, vHigh, from, to);
-        std::fill(row, row + std::max(from, 0), QRgb{0});
-        for (int x = from; x < to; ++x) {
-            const std::int64_t tu = u0 + 2 * c * x - uLow - Pixel / 2; // from the first pixel's centre
-            const std::int64_t tv = v0 - 2 * s * x - vLow - Pixel / 2;
-            const int i = static_cast<int>(tu >> 17), j = static_cast<int>(tv >> 17);
-            QRgb p00, p10, p01, p11;
-            if (static_cast<unsigned>(i) < static_cast<unsigned>(w - 1) &&
-                static_cast<unsigned>(j) < static_cast<unsigned>(h - 1)) {
-                const QRgb *upper = first + j * pitch + i;
-                p00 = upper[0], p10 = upper[1], p01 = upper[pitch], p11 = upper[pitch + 1];
-            } else {
-                const QRgb *upper = line(j), *lower = line(j + 1);
-                const int i0 = std::max(i, 0), i1 = std::min(i + 1, w - 1);
-                p00 = upper[i0], p10 = upper[i1], p01 = lower[i0], p11 = lower[i1];
-            }
-            if (p00 == p10 && p00 == p01 && p00 == p11) { // most of a cell is its brush
-                row[x] = p00;
-                continue;
-            }
-            const unsigned fx = static_cast<unsigned>(tu >> 13) & 15, fy = static_cast<unsigned>(tv >> 13) & 15;
-            // In sixteenths each way; two channels at a time, 16 bits apart:
-            // the weights sum to 256, so each rounded sum fits its lane.
-            const unsigned w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy), w01 = (16 - fx) * fy, w11 = fx * fy;
-            const auto mix = [&](int shift) {
-                constexpr QRgb lanes = 0x00ff00ff;
-                const QRgb sum = (p00 >> shift & lanes) * w00 + (p10 >> shift & lanes) * w10 +
-                                 (p01 >> shift & lanes) * w01 + (p11 >> shift & lanes) * w11 + 0x00800080;
-                return (sum >> 8 & lanes) << shift;
-            };
-            row[x] = mix(0) | mix(8);
-        }
-        std::fill(row + std::max(from, to), row + m_turnedSize.width(), QRgb{0});
-    }
-    return origin + QPoint(left, top);
-}
-
-QPainter &QtCanvas::CellPainter(QImage::Format format, QSize size)
-{
-    QImage &cell = format == QImage::Format_RGB32 ? m_opaqueCell : m_clearCell;
-    const bool onCell = m_cellPainter.isActive() && m_cellPainter.device() == &cell;
-    if (cell.width() < size.width() || cell.height() < size.height()) {
-        if (onCell)
-            m_cellPainter.end();
-        cell = QImage(std::max(cell.width(), size.width()), std::max(cell.height(), size.height()), format);
-    }
-    if (!m_cellPainter.isActive() || m_cellPainter.device() != &cell) {
-        if (m_cellPainter.isActive())
-            m_cellPainter.end();
-        m_cellPainter.begin(&cell);
-    }
-    return m_cellPainter;
+    QPaintDevice *device = m_painter->device();
+    if (device->devType() != QInternal::Image || m_painter->paintEngine()->type() != QPaintEngine::Raster ||
+        m_painter->paintEngine()->paintDevice() != device || m_painter->hasClipping() ||
+        m_painter->compositionMode() != QPainter::CompositionMode_SourceOver || m_painter->opacity() != 1.0)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format format = image->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
 }

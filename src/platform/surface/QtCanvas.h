@@ -4,6 +4,8 @@
 #pragma once
 
 #include "CanvasBase.h"
+#include "CellCache.h"
+#include "TurnedCell.h"
 
 #include <QFont>
 #include <QImage>
@@ -45,6 +47,15 @@ public:
 
 private:
     QtFace m_face;
+};
+
+// A text cell drawn upright: opaque (RGB32) when it holds all the ink of a
+// solid cell, else premultiplied with a clear pixel all round. Null when the
+// cell is empty.
+struct UprightCell {
+    QImage Image;
+    QPoint TopLeft; // from the text's origin, in its own frame
+    qsizetype Bytes() const { return sizeof *this + Image.sizeInBytes(); }
 };
 
 // The compass's drawing surface over a QPainter. It lives as long as the
@@ -101,12 +112,11 @@ private:
     // with half-axes a and b, nowhere more than `tolerance` inside it, and the
     // first corner again if `closed`; false if that takes too many corners.
     static bool AppendEllipse(QPolygonF &polygon, QPointF c, qreal a, qreal b, qreal tolerance, bool closed);
-    // A painter on the scratch cell of `format`, at least `size` large.
-    QPainter &CellPainter(QImage::Format format, QSize size);
-    // Turns `part` of `cell` by `tenths` of a degree about `origin` (device
-    // pixels; the part's top-left at `topLeft` in the turned frame) into
-    // m_turnedCell, and gives the device pixel where that belongs.
-    QPoint DrawTurned(const QImage &cell, QRect part, QPoint topLeft, QPoint origin, int tenths);
+    // The text's cell drawn upright, from the cache or made now.
+    const UprightCell &UprightFor(const CellKey &key, const QtFace &face, std::string_view text);
+    // The painter's image, if the canvas may write into it directly: a
+    // raster image of 32-bit pixels, drawn on unclipped and opaquely.
+    QImage *WritableImage() const;
     // Runs `fill` with the brush and no pen, unless the brush is clear, then
     // `outline` with the pen and no brush.
     template <typename Fill, typename Outline>
@@ -134,12 +144,9 @@ private:
     // upright: fonts that differ from it in their turn alone share it, so
     // that Qt resolves a label font once per paint, not once per label.
     std::optional<std::pair<render::LOGFONT, QtFace>> m_lastFace;
-    // Scratch for upright text cells, opaque or with a clear border, reused
-    // so that a label costs no allocation; nothing drawn in them outlives the
-    // label. One painter stays on the last one used until End().
-    QImage m_opaqueCell;
-    QImage m_clearCell;
-    QPainter m_cellPainter;
-    QImage m_turnedCell;
-    QSize m_turnedSize;
+    // Text cells kept between paints, upright and turned: a label is written
+    // at the same angle on most paints, in both modes at each heading drawn
+    // before.
+    CellCache<UprightCell> m_uprightCells{24, 512 * 1024};
+    CellCache<TurnedCell> m_turnedCells{48, 1024 * 1024};
 };

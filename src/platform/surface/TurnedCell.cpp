@@ -1,0 +1,177 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#include "TurnedCell.h"
+
+#include "Extended.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Narrows [from, to) to the x where low <= start + step x < high.
+void Within(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int &from, int &to)
+{
+    // The least x with start + step x >= bound, for step > 0.
+    const auto reach = [](std::int64_t bound, std::int64_t start, std::int64_t step) {
+        const std::int64_t d = bound - start;
+        return d > 0 ? (d + step - 1) / step : -(-d / step);
+    };
+    std::int64_t first, last; // first <= x < last
+    if (step > 0) {
+        first = reach(low, start, step);
+        last = reach(high, start, step);
+    } else if (step < 0) {
+        first = reach(-high + 1, -start, -step);
+        last = reach(-low + 1, -start, -step);
+    } else {
+        first = low <= start && start < high ? from : to;
+        last = to;
+    }
+    from = static_cast<int>(std::clamp<std::int64_t>(first, from, to));
+    to = static_cast<int>(std::clamp<std::int64_t>(last, from, to));
+}
+
+// Each channel of x times a / 255, rounded as Qt's blending rounds it.
+inline QRgb ByteMul(QRgb x, unsigned a)
+{
+    QRgb t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+TurnedCell::TurnedCell(const QImage &cell, QPoint topLeft, int tenths)
+    : m_opaque(!cell.hasAlphaChannel())
+{
+    // The turn as 16.16 fixed-point cosine and sine, from the drawing's own
+    // sine and cosine: the same on every processor, where Qt's filtering of
+    // a turned image is not (its SSE2 and NEON code round differently).
+    const render::SinCos turn = render::SinCosOf(-tenths * render::PiOver180 / 10);
+    const std::int64_t c = render::RoundHalfEven(turn.Cos * 65536);
+    const std::int64_t s = render::RoundHalfEven(turn.Sin * 65536);
+    const int w = cell.width();
+    const int h = cell.height();
+
+    // The turned cell's bounds about the origin, a pixel wider all round
+    // than its corners.
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (const QPoint corner : {topLeft, topLeft + QPoint(w, 0), topLeft + QPoint(0, h), topLeft + QPoint(w, h)}) {
+        const int u = static_cast<int>((c * corner.x() - s * corner.y()) >> 16);
+        const int v = static_cast<int>((s * corner.x() + c * corner.y()) >> 16);
+        left = std::min(left, u - 1);
+        right = std::max(right, u + 2);
+        top = std::min(top, v - 1);
+        bottom = std::max(bottom, v + 2);
+    }
+    m_offset = QPoint(left, top);
+    m_size = QSize(right - left, bottom - top);
+    m_rows.reserve(m_size.height());
+    m_pixels.reserve(static_cast<std::size_t>(w + 2) * (h + 2) * 3 / 2);
+
+    // Each pixel's centre taken back into the cell, in units of 2^-17 pixel;
+    // inside it, the four nearest cell pixels weighed by sixteenths,
+    // its edge pixels repeated outward; outside it, nothing. An opaque
+    // cell's pixels stay opaque, a clear one's premultiplied.
+    constexpr std::int64_t Pixel = 131072;
+    const std::int64_t uLow = topLeft.x() * Pixel, uHigh = uLow + w * Pixel;
+    const std::int64_t vLow = topLeft.y() * Pixel, vHigh = vLow + h * Pixel;
+    const uchar *bits = cell.constBits();
+    const qsizetype stride = cell.bytesPerLine();
+    const qsizetype pitch = stride / qsizetype{sizeof(QRgb)};
+    const auto *first = reinterpret_cast<const QRgb *>(bits);
+    const auto line = [&](int j) {
+        return reinterpret_cast<const QRgb *>(bits + std::clamp(j, 0, h - 1) * stride);
+    };
+    for (int y = 0; y < m_size.height(); ++y) {
+        const std::int64_t dx = 2 * left + 1;
+        const std::int64_t dy = 2 * (top + y) + 1;
+        const std::int64_t u0 = c * dx + s * dy;
+        const std::int64_t v0 = c * dy - s * dx;
+        int from = 0, to = m_size.width();
+        Within(u0, 2 * c, uLow, uHigh, from, to);
+        Within(v0, -2 * s, vLow, vHigh, from, to);
+        to = std::max(from, to);
+        m_rows.push_back({from, to, static_cast<qsizetype>(m_pixels.size())});
+        for (int x = from; x < to; ++x) {
+            const std::int64_t tu = u0 + 2 * c * x - uLow - Pixel / 2; // from the first pixel's centre
+            const std::int64_t tv = v0 - 2 * s * x - vLow - Pixel / 2;
+            const int i = static_cast<int>(tu >> 17), j = static_cast<int>(tv >> 17);
+            QRgb p00, p10, p01, p11;
+            if (static_cast<unsigned>(i) < static_cast<unsigned>(w - 1) &&
+                static_cast<unsigned>(j) < static_cast<unsigned>(h - 1)) {
+                const QRgb *upper = first + j * pitch + i;
+                p00 = upper[0], p10 = upper[1], p01 = upper[pitch], p11 = upper[pitch + 1];
+            } else {
+                const QRgb *upper = line(j), *lower = line(j + 1);
+                const int i0 = std::max(i, 0), i1 = std::min(i + 1, w - 1);
+                p00 = upper[i0], p10 = upper[i1], p01 = lower[i0], p11 = lower[i1];
+            }
+            if (p00 == p10 && p00 == p01 && p00 == p11) { // most of a cell is its brush
+                m_pixels.push_back(p00);
+                continue;
+            }
+            const unsigned fx = static_cast<unsigned>(tu >> 13) & 15, fy = static_cast<unsigned>(tv >> 13) & 15;
+            // In sixteenths each way; two channels at a time, 16 bits apart:
+            // the weights sum to 256, so each rounded sum fits its lane.
+            const unsigned w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy), w01 = (16 - fx) * fy, w11 = fx * fy;
+            const auto mix = [&](int shift) {
+                constexpr QRgb lanes = 0x00ff00ff;
+                const QRgb sum = (p00 >> shift & lanes) * w00 + (p10 >> shift & lanes) * w10 +
+                                 (p01 >> shift & lanes) * w01 + (p11 >> shift & lanes) * w11 + 0x00800080;
+                return (sum >> 8 & lanes) << shift;
+            };
+            m_pixels.push_back(mix(0) | mix(8));
+        }
+    }
+}
+
+qsizetype TurnedCell::Bytes() const
+{
+    return static_cast<qsizetype>(sizeof *this + m_rows.capacity() * sizeof(Row) + m_pixels.capacity() * sizeof(QRgb));
+}
+
+void TurnedCell::Put(QImage &target, QPoint origin) const
+{
+    // The painter's own image: written through the bits it paints, without
+    // the copy that a detach would make.
+    uchar *bits = const_cast<uchar *>(target.constBits());
+    const qsizetype stride = target.bytesPerLine();
+    const QPoint at = origin + m_offset;
+    const int rows = static_cast<int>(m_rows.size());
+    for (int r = std::max(0, -at.y()); r < rows && at.y() + r < target.height(); ++r) {
+        const Row &row = m_rows[r];
+        const int from = std::max(row.From, -at.x());
+        const int to = std::min(row.To, target.width() - at.x());
+        if (from >= to)
+            continue;
+        const QRgb *src = m_pixels.data() + row.Start + (from - row.From);
+        QRgb *dst = reinterpret_cast<QRgb *>(bits + (at.y() + r) * stride) + at.x() + from;
+        if (m_opaque) {
+            std::memcpy(dst, src, sizeof(QRgb) * static_cast<std::size_t>(to - from));
+            continue;
+        }
+        for (int x = 0; x < to - from; ++x) {
+            const QRgb p = src[x];
+            if (p >= 0xff000000)
+                dst[x] = p;
+            else if (p != 0)
+                dst[x] = p + ByteMul(dst[x], qAlpha(~p));
+        }
+    }
+}
+
+QImage TurnedCell::Image() const
+{
+    QImage image(m_size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    const QPoint origin = -m_offset;
+    Put(image, origin);
+    return image;
+}

@@ -2,11 +2,12 @@
 // SPDX-License-Identifier: MIT
 
 // Text full of shell and address characters, pasted or typed into the real
-// window's heading field, only ever changes the heading: nothing is opened,
-// no file appears or goes, and the footer still opens its build-time address.
+// window's heading field, only ever changes the heading, and pasted into
+// the memo stays text: nothing is opened, no file appears or goes.
 #include "CompassVersion.h"
 #include "StandInOpener.h"
 #include "TPaintBox.h"
+#include "TMemo.h"
 #include "TSpinEdit.h"
 #include "TStaticText.h"
 #include "U_Compass.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,7 +33,7 @@ private slots:
     void cleanupTestCase();
     void onlyTheHeadingChanges_data();
     void onlyTheHeadingChanges();
-    void footerOpensTheBuildTimeAddress();
+    void memoKeepsPastedTextAsText();
 
 private:
     void CheckNothingLeaked();
@@ -140,16 +142,24 @@ void TestHostileInput::onlyTheHeadingChanges()
     CheckNothingLeaked();
 }
 
-void TestHostileInput::footerOpensTheBuildTimeAddress()
+// The memo takes the clipboard's plain text alone: a page's markup, with
+// its links and its pictures of local files, is neither shown nor followed.
+void TestHostileInput::memoKeepsPastedTextAsText()
 {
-    QApplication::clipboard()->setText("http://evil.example/");
-    m_form->Heading->Editor()->selectAll();
-    QTest::keySequence(m_form->Heading->Editor(), QKeySequence::Paste);
-
-    const QString address = QStringLiteral(COMPASS_HOME_PAGE);
-    QVERIFY(m_form->StaticText1->text().contains(address));
-    QTest::mouseClick(m_form->StaticText1, Qt::LeftButton);
-    QCOMPARE(m_opener.Opened(), QStringList{address});
+    const QString plain = QStringLiteral("$(touch %1/x) file://%1/canary").arg(m_dir.path());
+    auto *page = new QMimeData;
+    page->setText(plain);
+    page->setHtml(QStringLiteral("<a href=\"file://%1/x\">go</a><img src=\"file://%1/canary\">").arg(m_dir.path()));
+    QApplication::clipboard()->setMimeData(page);
+    TMemo *memo = m_form->Memo1;
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keySequence(memo, QKeySequence::Paste);
+    // A picture would show as an object character, a link as its text.
+    QCOMPARE(memo->toPlainText(), plain);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+    QApplication::processEvents();
+    CheckNothingLeaked();
 }
 
 QTEST_MAIN(TestHostileInput)

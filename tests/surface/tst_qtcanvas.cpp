@@ -94,6 +94,7 @@ class TestQtCanvas : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void compassPixels_data();
     void compassPixels();
     void ringWhiteAllRound_data();
@@ -104,7 +105,7 @@ private slots:
     void clearBrushLeavesInsides();
     void ellipseFillsOverWhatWasDrawn_data();
     void ellipseFillsOverWhatWasDrawn();
-    void arialIsLiberationSans();
+    void fontFaceIsTheFontsOwn();
     void labelMeasures_data();
     void labelMeasures();
     void turnedFontMeasuresAsUpright();
@@ -127,6 +128,16 @@ private slots:
     void keptCellsTellTheirDrawingApart_data();
     void keptCellsTellTheirDrawingApart();
 };
+
+// The pictures and measures here are Arial's, which Liberation Sans shares:
+// without it, through fontconfig, none of them can hold.
+void TestQtCanvas::initTestCase()
+{
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(16);
+    QVERIFY2(QFontInfo(arial).family() == QLatin1String("Liberation Sans"),
+             "\"Arial\" does not resolve to Liberation Sans (Debian package fonts-liberation)");
+}
 
 void TestQtCanvas::compassPixels_data()
 {
@@ -352,16 +363,17 @@ void TestQtCanvas::ellipseFillsOverWhatWasDrawn()
         QCOMPARE(Count(image, QRect(48, 48, 25, 25), White), 25 * 25);
 }
 
-void TestQtCanvas::arialIsLiberationSans()
+// A 12-point font at 96 dpi is 16 pixels high, and the raw face that the
+// turned labels draw their glyphs from is that font's own.
+void TestQtCanvas::fontFaceIsTheFontsOwn()
 {
     QtCanvas canvas(96);
     canvas.SetFontName("Arial");
     canvas.SetFontSize(12);
     const auto &font = dynamic_cast<const QtFont &>(canvas.FontHandle());
     const QFontInfo info(font.Face().Font);
-    QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
     QCOMPARE(info.pixelSize(), 16);
-    QCOMPARE(font.Face().Raw.familyName(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(font.Face().Raw.familyName(), info.family());
     QCOMPARE(font.Face().Raw.pixelSize(), 16.0);
 }
 

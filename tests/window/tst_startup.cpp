@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -70,6 +72,7 @@ private slots:
     void unreachableDisplay();
     void program_data();
     void program();
+    void helpListsWhatIsTaken();
     void outputThatCannotBeWritten();
 
 private:
@@ -191,26 +194,27 @@ void TestStartup::commandLine()
     QCOMPARE(line.complaint, complaint);
 }
 
+// The order the display check follows is the order Qt itself tries: a
+// probe starts Qt where no display opens, and Qt names each platform as it
+// fails, until one that needs no display starts.
 void TestStartup::platformsToTry_data()
 {
     QTest::addColumn<QByteArray>("option");
     QTest::addColumn<QByteArray>("qpa");
     QTest::addColumn<QByteArray>("wayland");
     QTest::addColumn<QByteArray>("session");
-    QTest::addColumn<QByteArrayList>("platforms");
 
-    QTest::newRow("nothing set: X11") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArrayList{"xcb"};
-    QTest::newRow("a Wayland display, then X11") << QByteArray() << QByteArray() << QByteArray("wayland-1") << QByteArray()
-                                                  << QByteArrayList{"wayland", "xcb"};
-    QTest::newRow("an empty Wayland display is set") << QByteArray() << QByteArray() << QByteArray("") << QByteArray()
-                                                      << QByteArrayList{"wayland", "xcb"};
-    QTest::newRow("a Wayland session") << QByteArray() << QByteArray() << QByteArray() << QByteArray("wayland")
-                                        << QByteArrayList{"wayland", "xcb"};
-    QTest::newRow("an X11 session") << QByteArray() << QByteArray() << QByteArray() << QByteArray("x11") << QByteArrayList{"xcb"};
-    QTest::newRow("QT_QPA_PLATFORM, a list with options") << QByteArray() << QByteArray("wayland-egl:x;xcb:nograb")
-                                                           << QByteArray("wayland-1") << QByteArray() << QByteArrayList{"wayland-egl", "xcb"};
-    QTest::newRow("-platform over QT_QPA_PLATFORM") << QByteArray("offscreen") << QByteArray("xcb") << QByteArray() << QByteArray()
-                                                     << QByteArrayList{"offscreen"};
+    const QByteArray none;
+    QTest::newRow("nothing set") << none << none << none << none;
+    QTest::newRow("a Wayland display") << none << none << QByteArray("nosuch") << none;
+    QTest::newRow("an empty Wayland display is set") << none << none << QByteArray("") << none;
+    QTest::newRow("a Wayland session") << none << none << none << QByteArray("wayland");
+    QTest::newRow("an X11 session") << none << none << none << QByteArray("x11");
+    QTest::newRow("an X11 session with a Wayland display") << none << none << QByteArray("nosuch") << QByteArray("x11");
+    QTest::newRow("QT_QPA_PLATFORM, a list with options") << none << QByteArray("wayland-egl:x;xcb:nograb;offscreen")
+                                                           << QByteArray("nosuch") << none;
+    QTest::newRow("an empty QT_QPA_PLATFORM") << none << QByteArray("") << QByteArray("nosuch") << none;
+    QTest::newRow("-platform over QT_QPA_PLATFORM") << QByteArray("offscreen") << QByteArray("xcb") << none << none;
 }
 
 void TestStartup::platformsToTry()
@@ -219,11 +223,36 @@ void TestStartup::platformsToTry()
     QFETCH(QByteArray, qpa);
     QFETCH(QByteArray, wayland);
     QFETCH(QByteArray, session);
-    QFETCH(QByteArrayList, platforms);
-    SetEnv("QT_QPA_PLATFORM", qpa);
-    SetEnv("WAYLAND_DISPLAY", wayland);
-    SetEnv("XDG_SESSION_TYPE", session);
-    QCOMPARE(Startup::PlatformsToTry(option), platforms);
+    const std::pair<const char *, QByteArray> settings[] = {
+        {"QT_QPA_PLATFORM", qpa}, {"WAYLAND_DISPLAY", wayland}, {"XDG_SESSION_TYPE", session}};
+
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+    env.insert("DISPLAY", QString::fromLatin1(m_freeX));
+    for (const auto &[name, value] : settings)
+        if (!value.isNull())
+            env.insert(name, QString::fromLatin1(value));
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    // Qt aborts when no platform starts: no core file for that.
+    probe.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    });
+    probe.start(PLATFORM_PROBE, option.isNull() ? QStringList() : QStringList{"-platform", QString::fromLatin1(option)});
+    QVERIFY(probe.waitForFinished(30000));
+    QByteArrayList tried;
+    static const QRegularExpression failed(QStringLiteral(R"re(Could not load the Qt platform plugin "([^"]*)")re"));
+    for (const QRegularExpressionMatch &match : failed.globalMatch(QString::fromLocal8Bit(probe.readAllStandardError())))
+        tried.append(match.captured(1).toLatin1());
+    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        tried.append(probe.readAllStandardOutput().trimmed());
+    QVERIFY(!tried.isEmpty());
+
+    for (const auto &[name, value] : settings)
+        SetEnv(name, value);
+    QCOMPARE(Startup::PlatformsToTry(option), tried);
 }
 
 // In the rows, "live" stands for the X server or the Wayland socket that
@@ -287,7 +316,6 @@ void TestStartup::program_data()
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
 
-    QTest::newRow("--help") << QStringList{"--help"} << QStringList{} << 0 << Startup::HelpText() << QByteArray();
     QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << 0 << QByteArray("Compass " COMPASS_VERSION "\n") << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--north"} << QStringList{} << 2 << QByteArray()
                                     << QByteArray("Compass: unknown option \"--north\" (see Compass --help)\n");
@@ -328,6 +356,41 @@ void TestStartup::program()
     QCOMPARE(program.readAllStandardError(), QByteArray(fill(QString::fromLatin1(err)).toLatin1()));
     QCOMPARE(program.readAllStandardOutput(), out);
     QCOMPARE(program.exitCode(), status);
+}
+
+// Every option the real program's help lists, with a value where it shows
+// one, is one its command line takes.
+void TestStartup::helpListsWhatIsTaken()
+{
+    QProcess program;
+    program.start(COMPASS_BINARY, {"--help"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    const QString help = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY(help.startsWith("Usage: Compass [OPTION]...\n"));
+
+    static const QRegularExpression listed(QStringLiteral(R"(^  (-\S+?)(?:, (--\S+))?(?: ([A-Z]+))?  )"),
+                                           QRegularExpression::MultilineOption);
+    QStringList options;
+    for (const QRegularExpressionMatch &match : listed.globalMatch(help)) {
+        for (int form = 1; form <= 2; ++form) {
+            if (match.captured(form).isEmpty())
+                continue;
+            QByteArrayList line{"Compass", match.captured(form).toLatin1()};
+            if (!match.captured(3).isEmpty())
+                line.append("value");
+            std::vector<const char *> argv;
+            for (const QByteArray &argument : line)
+                argv.push_back(argument.constData());
+            const Startup::CommandLine read = Startup::ReadCommandLine(int(argv.size()), argv.data());
+            QVERIFY2(read.action != Startup::CommandLine::Refuse, read.complaint.constData());
+            options.append(match.captured(form));
+        }
+    }
+    // The reading of the help found its lines.
+    for (const char *option : {"--help", "--version", "-platform"})
+        QVERIFY2(options.contains(option), option);
 }
 
 // Help and version that never reach their reader are no success.

@@ -4,7 +4,9 @@
 #include "CompassVersion.h"
 #include "ImageBox.h"
 #include "OutputFile.h"
+#include "QtTextMetrics.h"
 #include "RecordingCanvas.h"
+#include "SvgBox.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -30,24 +32,27 @@ constexpr int MaxSide = 16384;
 constexpr int MaxDpi = 2400;
 
 constexpr char Usage[] = R"(Usage: compass-render --size W[xH] --heading N --type dial|pointer|none
-                      [--out FILE.png] [--trace] [--text-size WxH] [--dpi N]
-                      [--antialias]
+                      [--out FILE.png|FILE.svg] [--format png|svg] [--trace]
+                      [--text-size WxH] [--dpi N] [--antialias]
 
 Paints the compass on the Qt surface into a paint box of W x H pixels and runs
-paint passes until the box is square, as the window does. At least one of
---out and --trace says what to do with the passes.
+paint passes until the box is square, as the window does, or draws it as an
+SVG picture, one element a drawing call. At least one of --out and --trace
+says what to do with the passes.
 
   --size W[xH]     sides of the paint box, 1 to 16384 each; H is W if left out
   --heading N      heading in whole degrees, any signed 32-bit number, used as
                    given (not folded into 0 to 360)
   --type T         dial (rotate dial), pointer (rotate pointer) or none
-  --out FILE.png   write the picture to FILE.png, or to standard output for -
+  --out FILE       write the picture to FILE, or to standard output for -
+  --format F       png or svg; svg for a FILE ending in .svg, else png
   --trace          print every drawing call on standard output, one a line,
                    in call order
   --text-size WxH  every label measures W x H pixels, 1 to 16384 each
   --dpi N          pixels per inch that font sizes are taken at, 1 to 2400
                    (default 96)
-  --antialias      smooth the edges of lines and shapes too (text always is)
+  --antialias      smooth the edges of lines and shapes too (text always is);
+                   PNG only, as an SVG picture is smoothed by what draws it
   --version        print the version and exit
   --help           print this text and exit
 
@@ -63,6 +68,7 @@ struct Options {
     QString Out;
     bool Trace = false;
     bool Antialias = false;
+    bool Svg = false;
     std::optional<render::RecordingCanvas::TextSize> TextSize;
     int Dpi = 96;
 };
@@ -143,8 +149,16 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
     if (o.Trace && o.Out == QLatin1String("-"))
         return BadArgument{Bad("out", o.Out, "standard output carries the trace")};
     if (o.Out.isEmpty() && !o.Trace)
-        return BadArgument{QStringLiteral("nothing to do: give --out FILE.png, --trace or both")};
+        return BadArgument{QStringLiteral("nothing to do: give --out FILE, --trace or both")};
     o.Antialias = parser.isSet(QStringLiteral("antialias"));
+
+    const QString format = parser.value(QStringLiteral("format"));
+    if (parser.isSet(QStringLiteral("format")) && format != QLatin1String("png") && format != QLatin1String("svg"))
+        return BadArgument{Bad("format", format, "png or svg")};
+    o.Svg = parser.isSet(QStringLiteral("format")) ? format == QLatin1String("svg")
+                                                   : o.Out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    if (o.Svg && o.Antialias)
+        return BadArgument{QStringLiteral("--antialias: an SVG picture has no pixels to smooth; what draws it smooths it")};
 
     if (parser.isSet(QStringLiteral("text-size"))) {
         const QString value = parser.value(QStringLiteral("text-size"));
@@ -186,38 +200,51 @@ int Emit(const QString &name, QByteArrayView bytes)
     return Fail(1, QStringLiteral("cannot write %1: %2").arg(OutputFile::Describe(name), QString::fromLocal8Bit(std::strerror(error))));
 }
 
-int Render(const Options &o)
+// Runs the passes on an ImageBox or an SvgBox. A recorder in front of the
+// surface traces the calls and, with a text size, gives every label that
+// measure; without --trace it writes nowhere.
+template <typename Box>
+void PaintPasses(Box &box, const Options &o, std::ostream &trace)
 {
-    ImageBox box(o.Width, o.Height, o.Dpi);
-    box.Surface().SetAntialiased(o.Antialias);
-
-    // A recorder in front of the surface traces the calls and, with a text
-    // size, gives every label that measure; without --trace it writes nowhere.
-    // The trace is kept until the passes end, so that it is written and
-    // checked as one output, like the picture.
-    std::ostringstream traced;
-    std::ostream nowhere(nullptr);
-    std::ostream &trace = o.Trace ? static_cast<std::ostream &>(traced) : nowhere;
     std::optional<render::RecordingCanvas> recorder;
     if (o.Trace || o.TextSize) {
         recorder.emplace(box.Surface(), trace, o.TextSize);
         box.DrawThrough(&*recorder);
     }
     box.Paint(o.Heading, o.Type, [&trace](int w, int h) { trace << "Pass " << w << ' ' << h << '\n'; });
+    box.DrawThrough(nullptr);
+}
+
+int Render(const Options &o)
+{
+    // The trace is kept until the passes end, so that it is written and
+    // checked as one output, like the picture.
+    std::ostringstream traced;
+    std::ostream nowhere(nullptr);
+    std::ostream &trace = o.Trace ? static_cast<std::ostream &>(traced) : nowhere;
+    QByteArray picture;
+    if (o.Svg) {
+        // Labels measured in the fonts the PNG is drawn with, so that they
+        // lie where they lie there.
+        QtTextMetrics metrics(o.Dpi);
+        render::SvgBox box(o.Width, o.Height, metrics, o.Dpi);
+        PaintPasses(box, o, trace);
+        picture = QByteArray::fromStdString(box.Document());
+    } else {
+        ImageBox box(o.Width, o.Height, o.Dpi);
+        box.Surface().SetAntialiased(o.Antialias);
+        PaintPasses(box, o, trace);
+        // Encoded in memory, so that every write to the file is the tool's
+        // own and checked, none of them the encoder's.
+        QBuffer buffer(&picture);
+        if (!o.Out.isEmpty() && (!buffer.open(QIODevice::WriteOnly) || !box.Image().save(&buffer, "PNG")))
+            return Fail(1, QStringLiteral("cannot encode the picture as PNG"));
+    }
 
     if (o.Trace)
         if (const int status = Emit(QStringLiteral("-"), QByteArrayView(traced.view().data(), qsizetype(traced.view().size()))))
             return status;
-    if (!o.Out.isEmpty()) {
-        // Encoded in memory, so that every write to the file is the tool's
-        // own and checked, none of them the encoder's.
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !box.Image().save(&buffer, "PNG"))
-            return Fail(1, QStringLiteral("cannot encode the picture as PNG"));
-        return Emit(o.Out, png);
-    }
-    return 0;
+    return o.Out.isEmpty() ? 0 : Emit(o.Out, picture);
 }
 
 // A long option written with one dash, such as "-size", which the parser
@@ -264,7 +291,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    const QStringList takeValues{"size", "heading", "type", "out", "text-size", "dpi"};
+    const QStringList takeValues{"size", "heading", "type", "out", "format", "text-size", "dpi"};
     const QStringList flags{"trace", "antialias", "version", "help"};
     QCommandLineParser parser;
     for (const QString &name : takeValues)

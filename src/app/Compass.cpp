@@ -35,9 +35,10 @@ int main(int argc, char *argv[])
     case Startup::CommandLine::Run:
         break;
     }
-    // Qt aborts with a long message when no platform finds its display.
-    if (const QByteArray unreachable = Startup::UnreachableDisplay(commandLine); !unreachable.isEmpty())
-        return Print(unreachable + '\n', stderr, 1);
+    // Qt aborts with a long message when no platform finds its display,
+    // and crashes on one it cannot paint on.
+    if (const QByteArray unusable = Startup::UnusableDisplay(commandLine); !unusable.isEmpty())
+        return Print(unusable + '\n', stderr, 1);
 
     // The window scales itself from the desktop's resolution; Qt's own
     // scaling would stack on that.
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     Startup::SetApplicationRecord(QString::fromLocal8Bit(argv[0]));
     Accessibility::Install();
+    Startup::EndWhenDisplayLost(commandLine);
 
     // The layout is compiled in: a value it cannot hold is the build's
     // fault, said in one line before any window shows.
@@ -56,6 +58,8 @@ int main(int argc, char *argv[])
         return Print(QByteArray("Compass: stored layout: ") + error.what() + '\n', stderr, 70);
     }
     Form1 = &*form;
+    if (const QByteArray missing = Startup::MissingFont(form->font()); !missing.isEmpty())
+        Print(missing + '\n', stderr, 0);
     form->show();
     return application.exec();
 }

@@ -6,14 +6,17 @@
 #include "CompassVersion.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace Startup {
 namespace {
@@ -79,17 +82,46 @@ F Lookup(const char *library, const char *function)
     return handle ? reinterpret_cast<F>(dlsym(handle, function)) : nullptr;
 }
 
-bool XDisplayOpens(const QByteArray &display)
+// The depth and visual class of the root window of the screen that the
+// display name picks, which Qt's X11 platform paints its windows with; none
+// when the display does not open.
+struct RootVisual {
+    int depth;
+    int visualClass;
+};
+
+std::optional<RootVisual> OpenXDisplay(const QByteArray &display)
 {
-    static const auto connect = Lookup<decltype(&xcb_connect)>("libxcb.so.1", "xcb_connect");
-    static const auto hasError = Lookup<decltype(&xcb_connection_has_error)>("libxcb.so.1", "xcb_connection_has_error");
-    static const auto disconnect = Lookup<decltype(&xcb_disconnect)>("libxcb.so.1", "xcb_disconnect");
-    if (!connect || !hasError || !disconnect)
-        return false;
-    xcb_connection_t *connection = connect(display.constData(), nullptr);
-    const bool opened = hasError(connection) == 0;
-    disconnect(connection);
-    return opened;
+    static const struct Xcb {
+        decltype(&xcb_connect) connect = Lookup<decltype(connect)>("libxcb.so.1", "xcb_connect");
+        decltype(&xcb_connection_has_error) hasError = Lookup<decltype(hasError)>("libxcb.so.1", "xcb_connection_has_error");
+        decltype(&xcb_disconnect) disconnect = Lookup<decltype(disconnect)>("libxcb.so.1", "xcb_disconnect");
+        decltype(&xcb_get_setup) setup = Lookup<decltype(setup)>("libxcb.so.1", "xcb_get_setup");
+        decltype(&xcb_setup_roots_iterator) screens = Lookup<decltype(screens)>("libxcb.so.1", "xcb_setup_roots_iterator");
+        decltype(&xcb_screen_next) nextScreen = Lookup<decltype(nextScreen)>("libxcb.so.1", "xcb_screen_next");
+        decltype(&xcb_screen_allowed_depths_iterator) depths = Lookup<decltype(depths)>("libxcb.so.1", "xcb_screen_allowed_depths_iterator");
+        decltype(&xcb_depth_next) nextDepth = Lookup<decltype(nextDepth)>("libxcb.so.1", "xcb_depth_next");
+        decltype(&xcb_depth_visuals_iterator) visuals = Lookup<decltype(visuals)>("libxcb.so.1", "xcb_depth_visuals_iterator");
+        decltype(&xcb_visualtype_next) nextVisual = Lookup<decltype(nextVisual)>("libxcb.so.1", "xcb_visualtype_next");
+    } xcb;
+    if (!xcb.connect || !xcb.hasError || !xcb.disconnect || !xcb.setup || !xcb.screens || !xcb.nextScreen
+        || !xcb.depths || !xcb.nextDepth || !xcb.visuals || !xcb.nextVisual)
+        return std::nullopt;
+    int number = 0;
+    xcb_connection_t *connection = xcb.connect(display.constData(), &number);
+    std::optional<RootVisual> root;
+    if (xcb.hasError(connection) == 0) {
+        xcb_screen_iterator_t screen = xcb.screens(xcb.setup(connection));
+        for (; screen.rem > 1 && number > 0; --number)
+            xcb.nextScreen(&screen);
+        root = RootVisual{screen.data->root_depth, -1};
+        for (auto depth = xcb.depths(screen.data); depth.rem > 0; xcb.nextDepth(&depth))
+            for (auto visual = xcb.visuals(depth.data); visual.rem > 0; xcb.nextVisual(&visual))
+                if (visual.data->visual_id == screen.data->root_visual)
+                    root->visualClass = visual.data->_class;
+    }
+    xcb.disconnect(connection);
+    return root;
 }
 
 // Connects as the Wayland platform does, to the socket that WAYLAND_DISPLAY
@@ -105,6 +137,36 @@ bool WaylandDisplayOpens()
     if (display)
         disconnect(display);
     return display != nullptr;
+}
+
+QByteArray XDisplayName(const CommandLine &commandLine)
+{
+    return commandLine.display.isEmpty() ? qgetenv("DISPLAY") : commandLine.display;
+}
+
+// Ends the program at once with the line, from wherever the loss of the
+// X connection is noticed first.
+QByteArray lostDisplayLine;
+xcb_connection_t *watchedConnection = nullptr;
+decltype(&xcb_connection_has_error) connectionHasError = nullptr;
+QtMessageHandler qtMessageHandler = nullptr;
+
+[[noreturn]] void EndForLostDisplay()
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, lostDisplayLine.constData(), size_t(lostDisplayLine.size()));
+    std::_Exit(1);
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (connectionHasError(watchedConnection) != 0)
+        EndForLostDisplay();
+    qtMessageHandler(type, context, message);
+}
+
+int OnXlibIOError(struct _XDisplay *)
+{
+    EndForLostDisplay();
 }
 
 } // namespace
@@ -193,14 +255,26 @@ QList<QByteArray> PlatformsToTry(const QByteArray &platformOption)
     return platforms;
 }
 
-QByteArray UnreachableDisplay(const CommandLine &commandLine)
+QByteArray UnpaintableColour(const QByteArray &display, int depth, int visualClass)
 {
-    const QByteArray display = commandLine.display.isEmpty() ? qgetenv("DISPLAY") : commandLine.display;
+    const QByteArray named = "Compass: the display " + Quoted(display) + " has " + QByteArray::number(depth) + "-bit ";
+    // Qt paints 15, 16, 24, 30 and 32 bits of true colour; below that it
+    // has no image format for the window and its painters stay inactive.
+    if (depth < 15)
+        return named + "colour; 16 bits or more are needed";
+    if (visualClass != XCB_VISUAL_CLASS_TRUE_COLOR && visualClass != XCB_VISUAL_CLASS_DIRECT_COLOR)
+        return named + "colour through a colour map; true colour is needed";
+    return {};
+}
+
+QByteArray UnusableDisplay(const CommandLine &commandLine)
+{
+    const QByteArray display = XDisplayName(commandLine);
     QList<QByteArray> unopened;
     for (const QByteArray &platform : PlatformsToTry(commandLine.platform)) {
         if (platform == "xcb") {
-            if (!display.isEmpty() && XDisplayOpens(display))
-                return {};
+            if (const auto root = display.isEmpty() ? std::nullopt : OpenXDisplay(display))
+                return UnpaintableColour(display, root->depth, root->visualClass);
             unopened.append(display.isEmpty() ? "X display (DISPLAY not set)" : "X display " + Quoted(display));
         } else if (platform.startsWith("wayland")) {
             // A socket handed over by the compositor can be taken only once.
@@ -216,6 +290,32 @@ QByteArray UnreachableDisplay(const CommandLine &commandLine)
     if (display.isEmpty() && !IsSet("WAYLAND_DISPLAY"))
         return "Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)";
     return "Compass: cannot open " + unopened.join(" or ");
+}
+
+void EndWhenDisplayLost(const CommandLine &commandLine)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    connectionHasError = Lookup<decltype(connectionHasError)>("libxcb.so.1", "xcb_connection_has_error");
+    using IOErrorHandler = int (*)(struct _XDisplay *);
+    const auto setIOErrorHandler = Lookup<IOErrorHandler (*)(IOErrorHandler)>("libX11.so.6", "XSetIOErrorHandler");
+    if (!x11 || !connectionHasError || !setIOErrorHandler)
+        return;
+    lostDisplayLine = "Compass: lost the connection to the X display " + Quoted(XDisplayName(commandLine)) + '\n';
+    watchedConnection = x11->connection();
+    // Qt's X11 platform warns and exits when its event reader finds the
+    // connection broken; Xlib calls its handler when one of its own calls
+    // does. Every warning passes through while the connection holds.
+    qtMessageHandler = qInstallMessageHandler(OnQtMessage);
+    setIOErrorHandler(OnXlibIOError);
+}
+
+QByteArray MissingFont(const QFont &font)
+{
+    // With no face at all, Qt draws each character as an empty box and
+    // names no family for it.
+    if (!QFontInfo(font).family().isEmpty())
+        return {};
+    return "Compass: no font found for " + Quoted(font.family().toUtf8()) + "; every text shows as empty boxes";
 }
 
 QString TitleFromProgramFile(const QString &path)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -37,9 +38,24 @@ QList<QByteArray> PlatformsToTry(const QByteArray &platformOption);
 
 // Opens and closes the display of each platform in turn, as the platform
 // would: X11's through xcb, Wayland's through libwayland-client. Empty when
-// one of them opens or needs no display; otherwise the line to print, which
-// names what could not be opened. Qt aborts when no platform starts.
-QByteArray UnreachableDisplay(const CommandLine &commandLine);
+// one of them opens and can be painted on, or needs no display; otherwise
+// the line to print, which names what could not be opened, or the X
+// display whose colours Qt cannot paint with. Qt aborts when no platform
+// starts, and crashes painting on a display of too few colours.
+QByteArray UnusableDisplay(const CommandLine &commandLine);
+
+// The line for an X display whose root window has `depth` bits and an
+// xcb visual class of `visualClass`, empty where Qt paints on it.
+QByteArray UnpaintableColour(const QByteArray &display, int depth, int visualClass);
+
+// Once the application object exists on X11: the end of the connection to
+// the X display ends the program with one line and status 1, in place of
+// the lines that Qt and Xlib print before they exit.
+void EndWhenDisplayLost(const CommandLine &commandLine);
+
+// The line to print when `font` has no face to draw with, as when no fonts
+// are installed; empty when it has one.
+QByteArray MissingFont(const QFont &font);
 
 // The application's title: the program file's name up to its first full
 // stop, the first character as it is and the rest in lower case.

@@ -70,6 +70,8 @@ private slots:
     void platformsToTry();
     void unreachableDisplay_data();
     void unreachableDisplay();
+    void unpaintableColour_data();
+    void unpaintableColour();
     void program_data();
     void program();
     void helpListsWhatIsTaken();
@@ -303,7 +305,35 @@ void TestStartup::unreachableDisplay()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     Startup::CommandLine commandLine;
     commandLine.display = displayOption.isNull() ? displayOption : fill(displayOption);
-    QCOMPARE(Startup::UnreachableDisplay(commandLine), line.isNull() ? line : fill(line));
+    QCOMPARE(Startup::UnusableDisplay(commandLine), line.isNull() ? line : fill(line));
+}
+
+// The root window's depth and visual class (xcb's numbers: 0 static grey,
+// 3 pseudo colour, 4 true colour, 5 direct colour).
+void TestStartup::unpaintableColour_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("visualClass");
+    QTest::addColumn<QByteArray>("line");
+
+    QTest::newRow("8-bit colour map") << 8 << 3 << QByteArray("Compass: the display \":5\" has 8-bit colour; 16 bits or more are needed");
+    QTest::newRow("1-bit grey") << 1 << 0 << QByteArray("Compass: the display \":5\" has 1-bit colour; 16 bits or more are needed");
+    QTest::newRow("12-bit true colour") << 12 << 4 << QByteArray("Compass: the display \":5\" has 12-bit colour; 16 bits or more are needed");
+    QTest::newRow("15-bit true colour") << 15 << 4 << QByteArray();
+    QTest::newRow("16-bit true colour") << 16 << 4 << QByteArray();
+    QTest::newRow("24-bit true colour") << 24 << 4 << QByteArray();
+    QTest::newRow("24-bit direct colour") << 24 << 5 << QByteArray();
+    QTest::newRow("30-bit true colour") << 30 << 4 << QByteArray();
+    QTest::newRow("24-bit colour map") << 24 << 3
+                                       << QByteArray("Compass: the display \":5\" has 24-bit colour through a colour map; true colour is needed");
+}
+
+void TestStartup::unpaintableColour()
+{
+    QFETCH(int, depth);
+    QFETCH(int, visualClass);
+    QFETCH(QByteArray, line);
+    QCOMPARE(Startup::UnpaintableColour(":5", depth, visualClass), line);
 }
 
 // The real program: what it prints and how it ends, with no display to

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace FormLayout {
@@ -112,7 +114,10 @@ void SizeToText(QWidget &control)
     if (!label || !label->property("AutoSize").toBool() || LayoutValues::ReadAlign(label->property("Align")))
         return;
     const QFontMetrics metrics(label->font());
-    label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
+    // Never past its parent's edge, however wide the font draws: with no
+    // font installed every character is a box as wide as the font is high.
+    const int room = label->parentWidget() ? std::max(label->parentWidget()->width() - label->x(), 0) : INT_MAX;
+    label->resize(std::min(metrics.horizontalAdvance(label->text()), room), metrics.height());
 }
 
 // Under any palette the text reads on what is behind it (Colors::KeepReadable).

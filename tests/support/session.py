@@ -78,9 +78,10 @@ class Session:
     With wm="weston", a headless weston (a Wayland compositor drawing with
     pixman) whose Xwayland is the X server and weston the window manager;
     both WAYLAND_DISPLAY and DISPLAY are set then, and Qt takes Wayland
-    unless QT_QPA_PLATFORM says otherwise. `scale` is weston's output scale."""
+    unless QT_QPA_PLATFORM says otherwise. `scale` is weston's output scale,
+    `depth` Xvfb's bits a pixel; `server` is the Xvfb process."""
 
-    def __init__(self, workdir, dpi=120, screen="1280x1024", wm="openbox", scale=1):
+    def __init__(self, workdir, dpi=120, screen="1280x1024", wm="openbox", scale=1, depth=24):
         self.workdir = workdir
         self.processes = []
         self._x = None
@@ -93,7 +94,7 @@ class Session:
         self.wm = wm
         self._fence = "map"
         try:
-            self.display = self._start_weston(screen, scale) if wm == "weston" else self._start_server(screen)
+            self.display = self._start_weston(screen, scale) if wm == "weston" else self._start_server(screen, depth)
             self.env["DISPLAY"] = self.display
             subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env, check=True)
             self._make_opener()
@@ -172,8 +173,10 @@ class Session:
             probe.destroy()
             self.x.sync()
 
-    def _start_server(self, screen):
-        return start_xvfb(screen, lambda command, **args: self.start(command, "xvfb", **args))[1]
+    def _start_server(self, screen, depth):
+        self.server, display = start_xvfb(screen, lambda command, **args: self.start(command, "xvfb", **args),
+                                          depth=depth)
+        return display
 
     def _make_opener(self):
         """A stand-in xdg-open first on the session's PATH that records what

@@ -27,8 +27,8 @@ if __name__ == "__main__":
 from support.checks import Failure  # noqa: E402
 
 
-def start_xvfb(screen="1280x1024", launch=None, timeout=30.0):
-    """Starts Xvfb with one screen of that size and 24 bits, by
+def start_xvfb(screen="1280x1024", launch=None, timeout=30.0, depth=24):
+    """Starts Xvfb with one screen of that size and depth, by
     launch(command, pass_fds=...) (subprocess.Popen with its output
     dropped by default), and returns the process and its display name
     once it accepts clients. Stops it where it gives no number."""
@@ -37,7 +37,7 @@ def start_xvfb(screen="1280x1024", launch=None, timeout=30.0):
     reader, writer = os.pipe()
     try:
         server = launch(["Xvfb", "-displayfd", str(writer), "-noreset", "-nolisten", "tcp",
-                         "-screen", "0", f"{screen}x24"], pass_fds=(writer,))
+                         "-screen", "0", f"{screen}x{depth}"], pass_fds=(writer,))
     finally:
         os.close(writer)
     number = b""

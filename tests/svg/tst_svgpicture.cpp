@@ -132,6 +132,7 @@ private slots:
     void formatChosen();
     void refused_data();
     void refused();
+    void documentsPictureCurrent();
 
 private:
     // The SVG drawn by rsvg-convert at its own size, or a null image.
@@ -323,6 +324,18 @@ void TestSvgPicture::refused()
     QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1 && run.err.contains(named.toUtf8()), run.err.constData());
     QVERIFY(run.out.isEmpty());
     QVERIFY(!QFileInfo::exists(svg) && !QFileInfo::exists(svg + ".png"));
+}
+
+void TestSvgPicture::documentsPictureCurrent()
+{
+    QFile committed(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../docs/compass.svg"));
+    QVERIFY(committed.open(QIODevice::ReadOnly));
+    const Run run = Start(QStringLiteral(COMPASS_RENDER),
+                          {"--size", "433", "--heading", "45", "--type", "dial", "--format", "svg", "--out", "-"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out == committed.readAll(),
+             "docs/compass.svg is not what compass-render draws now: draw it again with\n"
+             "compass-render --size 433 --heading 45 --type dial --out docs/compass.svg");
 }
 
 QTEST_GUILESS_MAIN(TestSvgPicture)

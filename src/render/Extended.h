@@ -12,10 +12,11 @@
 // precision (a 64-bit significand, rounding to nearest), and only the values
 // a step keeps or hands on are stored as doubles. Whether a coordinate whose
 // exact value is a whole number lands on it or one below depends on this, so
-// the arithmetic is chosen and checked rather than hoped for: the x87 unit's
-// own long double on x86 and x86-64 with GCC or Clang, elsewhere (or with
-// COMPASS_PORTABLE_EXTENDED) the same format computed with integers, which
-// rounds every operation as the unit does.
+// the arithmetic is chosen and checked rather than hoped for: long double
+// where it is the x87 unit's 80-bit format (x86 and x86-64 with GCC or
+// Clang, unless told otherwise), else (or with COMPASS_PORTABLE_EXTENDED)
+// the same format computed with integers, which rounds every operation as
+// the unit does.
 
 // Modes that let the compiler reorder, fuse or simplify real arithmetic
 // change where coordinates land; the drawing is not built under them.
@@ -34,7 +35,10 @@
 
 // COMPASS_EXTENDED names the arithmetic, and the namespace of the functions
 // built with it (CompassPaint.h), so that one program can hold both.
-#if !defined(COMPASS_PORTABLE_EXTENDED) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The format decides, not the processor: -mlong-double-64 or -128 on x86-64
+// give long double another format, which takes the portable arithmetic.
+#if !defined(COMPASS_PORTABLE_EXTENDED) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) \
+    && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && LDBL_MIN_EXP == -16381
 #define COMPASS_NATIVE_EXTENDED 1
 #define COMPASS_EXTENDED native
 // Doubles are evaluated as doubles (SSE) or as long doubles (x87); any other

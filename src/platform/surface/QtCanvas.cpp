@@ -385,7 +385,7 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
             const UprightCell &cell = UprightFor(key, face, text);
             if (cell.Image.isNull())
                 return;
-            turned = &m_turnedCells.Add(std::move(turnedKey), TurnedCell(cell.Image, cell.TopLeft, tenths));
+            turned = &m_turnedCells.Add(std::move(turnedKey), TurnedCell(cell.Image, cell.Varied, cell.TopLeft, tenths));
         }
         if (QImage *target = WritableImage())
             turned->Put(*target, origin);
@@ -403,7 +403,7 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
     // The filtering smooths the glyphs, and the clear border if there is one.
     if (m_antialiased)
         m_painter->setRenderHint(QPainter::Antialiasing, false);
-    m_painter->drawImage(cell.TopLeft, cell.Image);
+    m_painter->drawImage(cell.TopLeft, cell.Image, QRect(1, 1, cell.Image.width() - 2, cell.Image.height() - 2));
     if (m_antialiased)
         m_painter->setRenderHint(QPainter::Antialiasing, true);
     m_painter->setWorldTransform(m_transform);
@@ -428,7 +428,7 @@ const UprightCell &QtCanvas::UprightFor(const CellKey &key, const QtFace &face, 
     // cell's edges too.
     const bool opaque = key.Solid && !key.Antialiased && (ink.isEmpty() || cell.contains(ink));
     const QRect area = opaque ? cell : cell.united(ink).adjusted(-1, -1, 1, 1);
-    UprightCell made{QImage(), area.topLeft()};
+    UprightCell made{QImage(), area.topLeft(), QRect()};
     if (!area.isEmpty()) {
         made.Image = QImage(area.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         if (!opaque)
@@ -443,6 +443,9 @@ const UprightCell &QtCanvas::UprightFor(const CellKey &key, const QtFace &face, 
         run.setStrikeOut(face.Font.strikeOut());
         p.setPen(Colors::FromBgr(key.FontColor));
         p.drawGlyphRun(QPointF(0, face.Ascent) - area.topLeft(), run);
+        p.end();
+        made.Varied = TurnedCell::Varied(made.Image);
+        made.Image = TurnedCell::Padded(made.Image);
     }
     return m_uprightCells.Add(key, std::move(made));
 }

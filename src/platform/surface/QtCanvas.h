@@ -50,11 +50,13 @@ private:
 };
 
 // A text cell drawn upright: opaque (RGB32) when it holds all the ink of a
-// solid cell, else premultiplied with a clear pixel all round. Null when the
-// cell is empty.
+// solid cell, else premultiplied with a clear pixel all round. Its image has
+// the cell's edge pixels repeated one pixel outward (TurnedCell::Padded), and
+// is null when the cell is empty.
 struct UprightCell {
     QImage Image;
     QPoint TopLeft; // from the text's origin, in its own frame
+    QRect Varied;   // the pixels unlike the top-left one
     qsizetype Bytes() const { return sizeof *this + Image.sizeInBytes(); }
 };
 

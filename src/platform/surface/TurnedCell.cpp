@@ -5,6 +5,8 @@
 
 #include "Extended.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -13,7 +15,7 @@
 namespace {
 
 // Narrows [from, to) to the x where low <= start + step x < high.
-void Within(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int &from, int &to)
+inline void Within(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high, int &from, int &to)
 {
     // The least x with start + step x >= bound, for step > 0.
     const auto reach = [](std::int64_t bound, std::int64_t start, std::int64_t step) {
@@ -47,8 +49,46 @@ inline QRgb ByteMul(QRgb x, unsigned a)
 
 } // namespace
 
-TurnedCell::TurnedCell(const QImage &cell, QPoint topLeft, int tenths)
-    : m_opaque(!cell.hasAlphaChannel())
+QRect TurnedCell::Varied(const QImage &cell)
+{
+    if (cell.isNull())
+        return {};
+    const QRgb background = cell.pixel(0, 0);
+    int left = cell.width(), right = -1, top = cell.height(), bottom = -1;
+    for (int y = 0; y < cell.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(cell.constScanLine(y));
+        int x = 0;
+        while (x < cell.width() && row[x] == background)
+            ++x;
+        if (x == cell.width())
+            continue;
+        int last = cell.width() - 1;
+        while (row[last] == background)
+            --last;
+        left = std::min(left, x);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage TurnedCell::Padded(const QImage &cell)
+{
+    const int w = cell.width(), h = cell.height();
+    QImage padded(w + 2, h + 2, cell.format());
+    for (int y = -1; y <= h; ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(cell.constScanLine(std::clamp(y, 0, h - 1)));
+        auto *to = reinterpret_cast<QRgb *>(padded.scanLine(y + 1));
+        to[0] = from[0];
+        std::memcpy(to + 1, from, sizeof(QRgb) * static_cast<std::size_t>(w));
+        to[w + 1] = from[w - 1];
+    }
+    return padded;
+}
+
+TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int tenths)
+    : m_opaque(!padded.hasAlphaChannel())
 {
     // The turn as 16.16 fixed-point cosine and sine, from the drawing's own
     // sine and cosine: the same on every processor, where Qt's filtering of
@@ -56,8 +96,8 @@ TurnedCell::TurnedCell(const QImage &cell, QPoint topLeft, int tenths)
     const render::SinCos turn = render::SinCosOf(-tenths * render::PiOver180 / 10);
     const std::int64_t c = render::RoundHalfEven(turn.Cos * 65536);
     const std::int64_t s = render::RoundHalfEven(turn.Sin * 65536);
-    const int w = cell.width();
-    const int h = cell.height();
+    const int w = padded.width() - 2;
+    const int h = padded.height() - 2;
 
     // The turned cell's bounds about the origin, a pixel wider all round
     // than its corners.
@@ -72,8 +112,6 @@ TurnedCell::TurnedCell(const QImage &cell, QPoint topLeft, int tenths)
     }
     m_offset = QPoint(left, top);
     m_size = QSize(right - left, bottom - top);
-    m_rows.reserve(m_size.height());
-    m_pixels.reserve(static_cast<std::size_t>(w + 2) * (h + 2) * 3 / 2);
 
     // Each pixel's centre taken back into the cell, in units of 2^-17 pixel;
     // inside it, the four nearest cell pixels weighed by sixteenths,
@@ -82,39 +120,66 @@ TurnedCell::TurnedCell(const QImage &cell, QPoint topLeft, int tenths)
     constexpr std::int64_t Pixel = 131072;
     const std::int64_t uLow = topLeft.x() * Pixel, uHigh = uLow + w * Pixel;
     const std::int64_t vLow = topLeft.y() * Pixel, vHigh = vLow + h * Pixel;
-    const uchar *bits = cell.constBits();
-    const qsizetype stride = cell.bytesPerLine();
-    const qsizetype pitch = stride / qsizetype{sizeof(QRgb)};
-    const auto *first = reinterpret_cast<const QRgb *>(bits);
-    const auto line = [&](int j) {
-        return reinterpret_cast<const QRgb *>(bits + std::clamp(j, 0, h - 1) * stride);
+    const qsizetype pitch = padded.bytesPerLine() / qsizetype{sizeof(QRgb)};
+    // The cell's first pixel; i and j run from -1 to w - 1 and h - 1, onto
+    // the repeated edges.
+    const QRgb *first = reinterpret_cast<const QRgb *>(padded.constScanLine(1)) + 1;
+    // Outside the pixels that vary, the cell is its top-left pixel's colour:
+    // a turned pixel none of whose four lies among them is that colour too.
+    const QRgb background = *first;
+    // Each row's pixels in the cell, [from, to), and among them those near
+    // the varied ones, [near, far); then the pixels, in one allocation.
+    struct Span {
+        int From, To, Near, Far;
     };
+    QVarLengthArray<Span, 64> spans(m_size.height());
+    qsizetype count = 0;
     for (int y = 0; y < m_size.height(); ++y) {
         const std::int64_t dx = 2 * left + 1;
         const std::int64_t dy = 2 * (top + y) + 1;
         const std::int64_t u0 = c * dx + s * dy;
         const std::int64_t v0 = c * dy - s * dx;
-        int from = 0, to = m_size.width();
-        Within(u0, 2 * c, uLow, uHigh, from, to);
-        Within(v0, -2 * s, vLow, vHigh, from, to);
-        to = std::max(from, to);
-        m_rows.push_back({from, to, static_cast<qsizetype>(m_pixels.size())});
-        for (int x = from; x < to; ++x) {
+        Span &span = spans[y];
+        span.From = 0, span.To = m_size.width();
+        Within(u0, 2 * c, uLow, uHigh, span.From, span.To);
+        Within(v0, -2 * s, vLow, vHigh, span.From, span.To);
+        span.To = std::max(span.From, span.To);
+        // The pixels whose four reach into the varied ones: i + 1 >= left
+        // and i <= right, likewise for j, with i = tu >> 17 and j = tv >> 17.
+        span.Near = span.Far = span.From;
+        if (!varied.isEmpty() && span.From < span.To) {
+            span.Far = span.To;
+            Within(u0 - uLow - Pixel / 2, 2 * c, (varied.left() - 1) * Pixel, (varied.right() + 1) * Pixel,
+                   span.Near, span.Far);
+            Within(v0 - vLow - Pixel / 2, -2 * s, (varied.top() - 1) * Pixel, (varied.bottom() + 1) * Pixel,
+                   span.Near, span.Far);
+            span.Far = std::max(span.Near, span.Far);
+        }
+        count += span.To - span.From;
+    }
+    m_pixels = std::make_unique_for_overwrite<QRgb[]>(static_cast<std::size_t>(count));
+    m_count = count;
+    m_rows.reserve(m_size.height());
+    qsizetype start = 0;
+    for (int y = 0; y < m_size.height(); ++y) {
+        const std::int64_t dx = 2 * left + 1;
+        const std::int64_t dy = 2 * (top + y) + 1;
+        const std::int64_t u0 = c * dx + s * dy;
+        const std::int64_t v0 = c * dy - s * dx;
+        const auto [from, to, near, far] = spans[y];
+        m_rows.push_back({from, to, start});
+        QRgb *out = m_pixels.get() + start - from;
+        start += to - from;
+        std::fill(out + from, out + near, background);
+        std::fill(out + far, out + to, background);
+        for (int x = near; x < far; ++x) {
             const std::int64_t tu = u0 + 2 * c * x - uLow - Pixel / 2; // from the first pixel's centre
             const std::int64_t tv = v0 - 2 * s * x - vLow - Pixel / 2;
             const int i = static_cast<int>(tu >> 17), j = static_cast<int>(tv >> 17);
-            QRgb p00, p10, p01, p11;
-            if (static_cast<unsigned>(i) < static_cast<unsigned>(w - 1) &&
-                static_cast<unsigned>(j) < static_cast<unsigned>(h - 1)) {
-                const QRgb *upper = first + j * pitch + i;
-                p00 = upper[0], p10 = upper[1], p01 = upper[pitch], p11 = upper[pitch + 1];
-            } else {
-                const QRgb *upper = line(j), *lower = line(j + 1);
-                const int i0 = std::max(i, 0), i1 = std::min(i + 1, w - 1);
-                p00 = upper[i0], p10 = upper[i1], p01 = lower[i0], p11 = lower[i1];
-            }
+            const QRgb *upper = first + j * pitch + i;
+            const QRgb p00 = upper[0], p10 = upper[1], p01 = upper[pitch], p11 = upper[pitch + 1];
             if (p00 == p10 && p00 == p01 && p00 == p11) { // most of a cell is its brush
-                m_pixels.push_back(p00);
+                out[x] = p00;
                 continue;
             }
             const unsigned fx = static_cast<unsigned>(tu >> 13) & 15, fy = static_cast<unsigned>(tv >> 13) & 15;
@@ -127,14 +192,14 @@ TurnedCell::TurnedCell(const QImage &cell, QPoint topLeft, int tenths)
                                  (p01 >> shift & lanes) * w01 + (p11 >> shift & lanes) * w11 + 0x00800080;
                 return (sum >> 8 & lanes) << shift;
             };
-            m_pixels.push_back(mix(0) | mix(8));
+            out[x] = mix(0) | mix(8);
         }
     }
 }
 
 qsizetype TurnedCell::Bytes() const
 {
-    return static_cast<qsizetype>(sizeof *this + m_rows.capacity() * sizeof(Row) + m_pixels.capacity() * sizeof(QRgb));
+    return static_cast<qsizetype>(sizeof *this + m_rows.capacity() * sizeof(Row)) + m_count * qsizetype{sizeof(QRgb)};
 }
 
 void TurnedCell::Put(QImage &target, QPoint origin) const
@@ -151,7 +216,7 @@ void TurnedCell::Put(QImage &target, QPoint origin) const
         const int to = std::min(row.To, target.width() - at.x());
         if (from >= to)
             continue;
-        const QRgb *src = m_pixels.data() + row.Start + (from - row.From);
+        const QRgb *src = m_pixels.get() + row.Start + (from - row.From);
         QRgb *dst = reinterpret_cast<QRgb *>(bits + (at.y() + r) * stride) + at.x() + from;
         if (m_opaque) {
             std::memcpy(dst, src, sizeof(QRgb) * static_cast<std::size_t>(to - from));

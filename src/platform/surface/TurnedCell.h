@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
+#include <memory>
 #include <vector>
 
 // A text cell turned by whole tenths of a degree, resampled in integers with
@@ -15,10 +17,19 @@
 // clear margins of a turned cell are neither stored, cleared nor blended.
 class TurnedCell {
 public:
-    // Turns `cell` (RGB32, or premultiplied with a clear border), whose
-    // top-left pixel lies at `topLeft` from the turn's origin in the text's
-    // own frame, by `tenths` of a degree counterclockwise on the screen.
-    TurnedCell(const QImage &cell, QPoint topLeft, int tenths);
+    // Turns a cell (RGB32, or premultiplied with a clear border), given as
+    // Padded() makes it, whose top-left pixel lies at `topLeft` from the
+    // turn's origin in the text's own frame, by `tenths` of a degree
+    // counterclockwise on the screen. `varied` holds every pixel of the cell
+    // that differs from its top-left one.
+    TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int tenths);
+
+    // The least rectangle that holds every pixel of `cell` unlike its
+    // top-left one.
+    static QRect Varied(const QImage &cell);
+    // The cell with its edge pixels repeated one pixel outward all round,
+    // which the turning reads where it reaches past the edge.
+    static QImage Padded(const QImage &cell);
 
     // Where the turned cell's bounds begin, from the turn's origin.
     QPoint Offset() const { return m_offset; }
@@ -44,5 +55,6 @@ private:
     QSize m_size;
     bool m_opaque; // every pixel kept is opaque
     std::vector<Row> m_rows;
-    std::vector<QRgb> m_pixels;
+    std::unique_ptr<QRgb[]> m_pixels;
+    qsizetype m_count = 0;
 };

@@ -195,7 +195,9 @@ void SvgCanvas::DrawText(int x, int y, std::string_view text, const Font &font)
     }
 
     svg::Element glyphs(m_elements, "text");
-    glyphs.Attribute("x", x).Attribute("y", static_cast<double>(y) + m_metrics.Ascent(r)).Attribute("font-family", FamilyOf(r));
+    glyphs.Attribute("x", x)
+        .Attribute("y", static_cast<double>(y) + m_metrics.Ascent(r))
+        .Attribute("font-family", FamilyOf(r));
     if (const double em = m_metrics.EmPixels(r); em > 0)
         glyphs.Attribute("font-size", em);
     glyphs.Attribute("font-weight", WeightOf(r));

@@ -48,8 +48,8 @@ void AppendText(std::string &out, std::string_view text)
 
 std::string Number(double value)
 {
-    // The largest double written in fixed notation has 309 digits before the
-    // point, and a shortest one at most 17 significant digits after it.
+    // The longest double in fixed notation, the least subnormal negated,
+    // takes 327 characters.
     char buffer[330];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return {buffer, result.ptr};

@@ -231,7 +231,8 @@ QByteArray HelpText()
            "  QT_QPA_PLATFORM     the Qt platform to use, as -platform\n"
            "\n"
            "Exit status: 0 when the window is closed, 1 when no display can be\n"
-           "opened, 2 when the command line is wrong.\n";
+           "opened or drawn on (an X display below 16 bits) or the display goes\n"
+           "away, 2 when the command line is wrong.\n";
 }
 
 QByteArray VersionText()

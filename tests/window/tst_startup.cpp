@@ -235,6 +235,11 @@ void TestStartup::platformsToTry()
     for (const auto &[name, value] : settings)
         if (!value.isNull())
             env.insert(name, QString::fromLatin1(value));
+    // A sanitized build's probe keeps the leak suppressions for what the
+    // platform plugins it tries leave behind.
+    for (const char *sanitizer : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(sanitizer))
+            env.insert(sanitizer, qEnvironmentVariable(sanitizer));
     QProcess probe;
     probe.setProcessEnvironment(env);
     // Qt aborts when no platform starts: no core file for that.

@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: MIT
 
 #include "FormScaling.h"
+#include "TForm.h"
 #include "WindowPlacement.h"
 
+#include <QFontMetrics>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -30,6 +32,47 @@ QRect Screen()
     return QGuiApplication::primaryScreen()->geometry();
 }
 
+// A form that keeps its size, with a 300 x 200 layout: a yellow panel that
+// fills it but for a blue footer, on the form's grey.
+class KeptForm : public TForm {
+public:
+    QWidget *panel = new QWidget(this);
+    QWidget *footer = new QWidget(this);
+
+    KeptForm() : TForm(96)
+    {
+        setProperty("FontName", QStringLiteral("Arial"));
+        setProperty("FontHeight", -11);
+        setProperty("Color", QStringLiteral("clGray"));
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(11);
+        setPixelsPerInch(96);
+        setTextHeight(QFontMetrics(font).height());
+        setAutoSize(true);
+        resize(300, 200);
+        panel->setProperty("Align", QStringLiteral("alClient"));
+        panel->setProperty("Color", QStringLiteral("$0000FFFF"));
+        footer->setGeometry(0, 180, 300, 20);
+        footer->setProperty("Align", QStringLiteral("alBottom"));
+        footer->setProperty("Color", QStringLiteral("clBlue"));
+        Loaded();
+    }
+
+    // What the window shows, as last painted.
+    QImage Shown() { return screen()->grabWindow(winId()).toImage(); }
+};
+
+// Counts the resizes a widget gets.
+class Resizes : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestWindowPlacement : public QObject {
@@ -43,6 +86,8 @@ private slots:
     void userMoveSticksThroughStates_data();
     void userMoveSticksThroughStates();
     void keptSizeOffersNoMaximise();
+    void imposedSizePaintedInFull_data();
+    void imposedSizePaintedInFull();
 };
 
 void TestWindowPlacement::centredAtFirstShowing_data()
@@ -133,6 +178,58 @@ void TestWindowPlacement::keptSizeOffersNoMaximise()
     QVERIFY(QTest::qWaitForWindowExposed(&placed.window));
     placed.window.resize(500, 400);
     QCOMPARE(placed.window.size(), QSize(300, 200));
+}
+
+void TestWindowPlacement::imposedSizePaintedInFull_data()
+{
+    QTest::addColumn<QSize>("imposed");
+    QTest::addColumn<QPoint>("layoutAt");
+
+    QTest::newRow("a larger tile: centred") << QSize(601, 500) << QPoint(150, 150);
+    QTest::newRow("a smaller tile: the top-left part") << QSize(200, 120) << QPoint(0, 0);
+    QTest::newRow("wider, lower: centred across, from the top") << QSize(500, 150) << QPoint(100, 0);
+    QTest::newRow("its own size again") << QSize(300, 200) << QPoint(0, 0);
+}
+
+// A size the window manager imposes despite the hints (a tiling one's tile)
+// is the window's, all of it painted, and the layout keeps its own size and
+// arrangement in it.
+void TestWindowPlacement::imposedSizePaintedInFull()
+{
+    QFETCH(QSize, imposed);
+    QFETCH(QPoint, layoutAt);
+    KeptForm form;
+    QCOMPARE(form.size(), QSize(300, 200));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Through the top-level window, as the platform reports a window
+    // manager's configuration.
+    form.windowHandle()->resize(QSize(700, 650));
+    QTRY_COMPARE(form.size(), QSize(700, 650));
+    Resizes resizes;
+    form.installEventFilter(&resizes);
+    form.windowHandle()->resize(imposed);
+    QTRY_COMPARE(form.size(), imposed);
+    QTest::qWait(200);
+    QCOMPARE(resizes.count, 1);
+    QCOMPARE(form.windowHandle()->size(), imposed);
+
+    QCOMPARE(form.panel->geometry(), QRect(layoutAt, QSize(300, 180)));
+    QCOMPARE(form.footer->geometry(), QRect(layoutAt + QPoint(0, 180), QSize(300, 20)));
+    QTRY_COMPARE(form.Shown().size(), imposed);
+    const QImage shown = form.Shown();
+    const QRect layout(layoutAt, QSize(300, 200));
+    for (int y = 0; y < imposed.height(); ++y) {
+        for (int x = 0; x < imposed.width(); ++x) {
+            const QPoint at(x, y);
+            const QColor expected = !layout.contains(at)              ? QColor(0x80, 0x80, 0x80)
+                                    : at.y() - layoutAt.y() < 180 ? QColor(Qt::yellow)
+                                                                  : QColor(Qt::blue);
+            if (shown.pixelColor(at) != expected)
+                QFAIL(qPrintable(QStringLiteral("at %1, %2: %3, expected %4")
+                                     .arg(x).arg(y).arg(shown.pixelColor(at).name(), expected.name())));
+        }
+    }
 }
 
 QTEST_MAIN(TestWindowPlacement)

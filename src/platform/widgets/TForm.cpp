@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 TForm::TForm(int screenPpi, QWidget *parent)
     : QWidget(parent), m_screenPpi(screenPpi), m_placement(new WindowPlacement(*this))
 {
@@ -36,8 +38,30 @@ void TForm::setPosition(TPosition value)
 void TForm::Loaded()
 {
     const QSize client = FormLayout::Load(*this, {m_pixelsPerInch, m_textHeight, m_screenPpi});
-    if (m_autoSize)
+    if (m_autoSize) {
+        m_layoutSize = client;
         m_placement->KeepSize(client);
+    }
+}
+
+void TForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_layoutSize.isValid())
+        PlaceLayout();
+}
+
+void TForm::PlaceLayout()
+{
+    const QSize room = size() - m_layoutSize;
+    const QPoint at(std::max(room.width() / 2, 0), std::max(room.height() / 2, 0));
+    const QPoint shift = at - m_layoutAt;
+    if (shift.isNull())
+        return;
+    m_layoutAt = at;
+    for (QWidget *control : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!control->isWindow())
+            control->move(control->pos() + shift);
 }
 
 bool TForm::event(QEvent *event)

@@ -10,6 +10,12 @@ class WindowPlacement;
 // A main window built from a stored layout made at a design resolution and
 // fitted to the screen when it is loaded (see FormLayout for the settings a
 // layout stores), placed and sized by WindowPlacement.
+// With AutoSize, a size imposed from outside (a tiling window manager's
+// tile) leaves the layout at its own size and arrangement, on the window's
+// background: centred where the window is larger, where the eye looks in a
+// large tile; at the left or top edge where it is narrower or lower, so
+// that what shows is the layout's beginning, as in a dialog too small for
+// its content.
 class TForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int PixelsPerInch READ PixelsPerInch WRITE setPixelsPerInch)
@@ -51,11 +57,18 @@ protected:
     void Loaded();
 
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void PlaceLayout();
+
     int m_screenPpi;
     int m_pixelsPerInch = 96;
     int m_textHeight = 16;
     bool m_autoSize = false;
+    // The layout's own size, once loaded with AutoSize, and where it stands
+    // in the window.
+    QSize m_layoutSize;
+    QPoint m_layoutAt;
     WindowPlacement *m_placement; // a child
 };

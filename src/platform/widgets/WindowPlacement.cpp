@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr Qt::WindowStates imposedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
@@ -31,6 +33,17 @@ constexpr int returnsAtMost = 4;
 // How long a move must stand without a maximised or full screen state
 // following it to be taken for the user's.
 constexpr int moveSettlesMs = 100;
+
+// How long a window manager may keep a state it was asked to take back
+// before the window is withdrawn and mapped anew: those that take it back
+// do in a few milliseconds; awesome 4.3 never does.
+constexpr int stateStaysMs = 300;
+
+// How long the window manager's answer to a move is waited for, and how far
+// it may put the window off the place asked for to be taken for misreading
+// it: by a frame's or a border's widths.
+constexpr int answerMs = 500;
+constexpr int misreadAtMost = 48;
 
 } // namespace
 
@@ -55,26 +68,27 @@ void WindowPlacement::KeepSize(const QSize &size)
                             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
-QRect WindowPlacement::Kept() const
-{
-    return QRect(m_place, m_keptSize.isValid() ? m_keptSize : m_window.size());
-}
-
 void WindowPlacement::FirstShowing()
 {
     // The window exists on the platform now and is not yet mapped: what the
     // window manager reads when it maps it is set here.
-    if (m_keptSize.isValid() && X11Window::Available()) {
-        X11Window::OfferNoResize(m_window);
+    if (X11Window::Available()) {
+        if (m_keptSize.isValid())
+            X11Window::OfferNoResize(m_window);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
+    m_kept = m_window.geometry();
     if (m_centred) {
         std::optional<QMargins> frame;
         if (X11Window::WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
             frame = X11Window::RequestFrameExtents(m_window, frameAnswerMs);
-        if (!frame && X11Window::WindowManagerSupports("_NET_FRAME_EXTENTS")) {
-            m_frame = std::make_unique<FrameExtents>(m_window);
-            connect(m_frame.get(), &FrameExtents::Changed, this, &WindowPlacement::FrameSaid, Qt::QueuedConnection);
+        if (!frame && X11Window::Available()) {
+            m_frameAwaited = true;
+            if (X11Window::WindowManagerSupports("_NET_FRAME_EXTENTS")) {
+                m_frame = std::make_unique<FrameExtents>(m_window);
+                connect(m_frame.get(), &FrameExtents::Changed, this, &WindowPlacement::FrameSaid,
+                        Qt::QueuedConnection);
+            }
         }
         // Elsewhere Qt's own measure of the frame.
         const QRect outer = m_window.frameGeometry();
@@ -92,22 +106,112 @@ void WindowPlacement::Centre(const QMargins &frame)
         return;
     const QSize size = m_window.size();
     const QPoint topLeft = FormScaling::CentredPosition(screen->geometry(), size.grownBy(frame));
-    m_place = topLeft + QPoint(frame.left(), frame.top());
     m_placed = true;
-    // Placed by the client area: Qt would place the frame by its own
-    // measure of it, which may be out of date.
-    m_window.setGeometry(QRect(m_place, size));
+    MoveTo(QRect(topLeft + QPoint(frame.left(), frame.top()), size));
 }
 
 void WindowPlacement::FrameSaid()
 {
-    if (!m_frame)
+    if (m_frame)
+        Framed(m_frame->Margins());
+}
+
+// The frame known after the mapping: the window placed again with it, if
+// the window manager put the window where it was asked to (or its frame
+// there); one that placed it elsewhere places windows itself.
+void WindowPlacement::Framed(const std::optional<QMargins> &frame)
+{
+    if (!m_frameAwaited)
         return;
-    const QMargins frame = m_frame->Margins();
+    m_frameAwaited = false;
     m_frame.reset();
-    // Placed with no frame; unless the user has moved it since.
-    if (m_window.geometry().topLeft() == m_place)
-        Centre(frame);
+    const QPoint at = m_window.geometry().topLeft();
+    const QPoint asked = m_kept.topLeft();
+    if (frame && (at == asked || at == asked + QPoint(frame->left(), frame->top())))
+        Centre(*frame);
+}
+
+void WindowPlacement::MoveTo(const QRect &geometry)
+{
+    ++m_moves;
+    m_kept = geometry;
+    if (m_mapped) {
+        m_asked = geometry;
+        m_askedAt.start();
+        m_askedAgain = false;
+    }
+    Request(geometry);
+}
+
+// Before the mapping the window is Qt's to place; once mapped, the window
+// manager's, asked directly so that Qt's record of the window stays the
+// window's own until the window manager answers.
+void WindowPlacement::Request(const QRect &geometry)
+{
+    if (m_mapped)
+        X11Window::RequestGeometry(m_window, geometry.translated(-m_misread));
+    else
+        m_window.setGeometry(geometry);
+}
+
+// The window manager's answer to the program's last move: where it is off
+// by a little, it misread the place, and is asked once more with that
+// taken off (for every later move too).
+void WindowPlacement::Landed()
+{
+    const QRect asked = *m_asked;
+    // Not yet the answer: the window manager going through a state first.
+    if (m_window.size() != asked.size() || m_window.windowState() & imposedStates)
+        return;
+    const QPoint off = m_window.geometry().topLeft() - asked.topLeft();
+    if (off.isNull() || m_askedAgain || std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
+        m_asked.reset();
+        return;
+    }
+    m_askedAgain = true;
+    m_misread += off;
+    Request(asked);
+}
+
+bool WindowPlacement::Asking()
+{
+    if (m_asked && m_askedAt.hasExpired(answerMs))
+        m_asked.reset();
+    return m_asked.has_value();
+}
+
+void WindowPlacement::MovedFromOutside(bool resized)
+{
+    if (Asking()) {
+        Landed();
+        return;
+    }
+    if (Returning()) {
+        Return();
+        return;
+    }
+    if (m_window.windowState() & imposedStates)
+        return; // the window manager's, taken back with the state
+    if (m_keptSize.isValid()) {
+        // A size imposed despite the size hints is the window's; a window
+        // manager that grants a request for the kept size is asked once.
+        if (m_window.size() == m_keptSize) {
+            m_sizeAnswered = false;
+        } else if (resized && !m_sizeAnswered) {
+            m_sizeAnswered = true;
+            X11Window::RequestSize(m_window, m_keptSize);
+        }
+    }
+    if (m_placed && m_window.isVisible()) {
+        // A window manager may move the window first and say the state it
+        // moves it for after: a move is the user's, or a tiling window
+        // manager's, once no such state and no move of the program's own
+        // has followed it for a while.
+        QTimer::singleShot(moveSettlesMs, this, [this, at = m_window.geometry(), states = m_states, moves = m_moves] {
+            if (states == m_states && moves == m_moves && !Returning() && !(m_window.windowState() & imposedStates))
+                m_kept = at;
+        });
+    }
 }
 
 void WindowPlacement::TakeBackState()
@@ -130,6 +234,27 @@ void WindowPlacement::TakeBackX11State()
     ++m_states;
     StartReturning();
     X11Window::LeaveMaximisedAndFullScreen(m_window);
+    QTimer::singleShot(stateStaysMs, this, &WindowPlacement::WithdrawIfStateStays);
+}
+
+// A window manager that does not take a state back when asked lets the
+// window go when it is withdrawn; mapped again without the state, the window
+// is managed anew, where it was.
+void WindowPlacement::WithdrawIfStateStays()
+{
+    if (m_withdrawn || !X11Window::MaximisedOrFullScreen(m_window))
+        return;
+    m_withdrawn = true;
+    X11Window::Withdraw(m_window);
+}
+
+void WindowPlacement::MappedAgain()
+{
+    if (!m_withdrawn || !X11Window::Withdrawn(m_window))
+        return;
+    m_withdrawn = false;
+    StartReturning();
+    X11Window::MapAgain(m_window, m_kept.topLeft());
 }
 
 void WindowPlacement::StartReturning()
@@ -140,8 +265,18 @@ void WindowPlacement::StartReturning()
 
 bool WindowPlacement::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (X11Window::IsPropertyChange(eventType, message, m_window, "_NET_WM_STATE"))
+    if (m_keptSize.isValid() && X11Window::IsPropertyChange(eventType, message, m_window, "_NET_WM_STATE")) {
         QMetaObject::invokeMethod(this, &WindowPlacement::TakeBackX11State, Qt::QueuedConnection);
+    } else if (X11Window::IsPropertyChange(eventType, message, m_window, "WM_STATE")) {
+        QMetaObject::invokeMethod(this, &WindowPlacement::MappedAgain, Qt::QueuedConnection);
+    } else if (X11Window::IsMapping(eventType, message, m_window)) {
+        m_mapped = true;
+        // Where the window manager says no frame, the frame read from the
+        // windows, once Qt has taken in what came before the mapping.
+        if (m_frameAwaited && !m_frame)
+            QMetaObject::invokeMethod(this, [this] { Framed(X11Window::FrameFromTree(m_window)); },
+                                      Qt::QueuedConnection);
+    }
     return false;
 }
 
@@ -153,10 +288,10 @@ bool WindowPlacement::Returning() const
 // Back to the kept size and place, while a state is being taken back.
 void WindowPlacement::Return()
 {
-    if (!Returning() || m_window.windowState() & imposedStates || m_window.geometry() == Kept())
+    if (!Returning() || m_window.windowState() & imposedStates || Asking() || m_window.geometry() == m_kept)
         return;
     --m_returns;
-    m_window.setGeometry(Kept());
+    MoveTo(m_kept);
 }
 
 bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
@@ -181,22 +316,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (Returning()) {
-            Return();
-        } else if (m_window.windowState() & imposedStates) {
-            // The window manager's, taken back with the state.
-        } else if (m_keptSize.isValid() && m_window.size() != m_keptSize) {
-            // A size imposed from outside despite the size hints.
-            m_window.resize(m_keptSize);
-        } else if (event->type() == QEvent::Move && m_placed && m_window.isVisible()) {
-            // A window manager may move the window first and say the state
-            // it moves it for after: a move is the user's once no such state
-            // has followed it for a while.
-            QTimer::singleShot(moveSettlesMs, this, [this, at = m_window.geometry().topLeft(), states = m_states] {
-                if (states == m_states && !Returning() && !(m_window.windowState() & imposedStates))
-                    m_place = at;
-            });
-        }
+        MovedFromOutside(event->type() == QEvent::Resize);
         break;
     default:
         break;

@@ -8,24 +8,33 @@
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 class FrameExtents;
 class QWidget;
 
 // Where a top-level window goes, what size it keeps and in which state.
 // - Centred: placed once, at its first showing, on the primary screen with
-//   its frame; never moved by the program after that. Where the window
-//   manager can say its frame before the window is mapped, the window maps
-//   where it belongs; elsewhere it is placed again once, when the frame is
-//   first said, unless the user has moved it meanwhile.
+//   its frame. Where the window manager can say its frame before the window
+//   is mapped, the window maps where it belongs; elsewhere it is placed again
+//   once, when the frame is known: said by the window manager, or read from
+//   the window that holds it. A window manager that puts the window somewhere
+//   of its own choosing (a tiling one) keeps it there.
 // - A kept size: offered to the window manager as a window that can be
-//   moved, minimised and closed, not resized or maximised; a size imposed
-//   from outside is answered with the size kept, and a maximised or full
-//   screen state that a window manager sets anyway is taken back, the window
-//   returned to its size and to where it was.
+//   moved, minimised and closed, not resized or maximised. A size imposed
+//   from outside all the same is the window's (a tiling window manager's
+//   tile), answered once with a request for the kept size, which a floating
+//   one grants. A maximised or full screen state that a window manager sets
+//   anyway is taken back, and the window returned to the size and place it
+//   had: by the window manager where it takes the state back, else by
+//   mapping the window anew.
+// - The program's own moves are checked against where the window lands: a
+//   window manager that misreads the place asked for by a fixed offset (the
+//   frame's, or its border's) is asked again with that offset taken off.
 // - At its first showing the window asks for the keyboard focus, which the
 //   window manager grants (or, with none, the X server).
 class WindowPlacement : public QObject, public QAbstractNativeEventFilter {
@@ -40,8 +49,8 @@ public:
     // Hold the window at `size`.
     void KeepSize(const QSize &size);
     // Where the window's client area belongs, once placed: where it was
-    // placed, or where the user last moved it.
-    QPoint Place() const { return m_place; }
+    // placed, or where the user or a tiling window manager last put it.
+    QPoint Place() const { return m_kept.topLeft(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,26 +60,51 @@ private:
     void FirstShowing();
     void Centre(const QMargins &frame);
     void FrameSaid();
+    void Framed(const std::optional<QMargins> &frame);
+    void MoveTo(const QRect &geometry);
+    void Request(const QRect &geometry);
+    bool Asking();
+    void Landed();
+    void MovedFromOutside(bool resized);
     void TakeBackState();
     void TakeBackX11State();
+    void WithdrawIfStateStays();
+    void MappedAgain();
     void StartReturning();
     bool Returning() const;
     void Return();
-    QRect Kept() const;
 
     QWidget &m_window;
     bool m_centred = false;
     bool m_shown = false;
     QSize m_keptSize;
-    QPoint m_place;
+    // The window's own place and size in the normal state.
+    QRect m_kept;
     bool m_placed = false;
-    // Watched from the first showing until the window manager first says
-    // the frame, where it could not say it before the window was mapped.
+    // From the first showing until the frame is known, where the window
+    // manager could not say it before the window was mapped: said later
+    // (watched by m_frame) or read at the mapping.
+    bool m_frameAwaited = false;
     std::unique_ptr<FrameExtents> m_frame;
+    // The program's last move, until the window manager has put the window
+    // there; what it adds to a place asked for, as measured.
+    std::optional<QRect> m_asked;
+    QElapsedTimer m_askedAt;
+    bool m_askedAgain = false;
+    QPoint m_misread;
+    // Mapped by the window manager once: from then on the program's moves
+    // are requests to it.
+    bool m_mapped = false;
+    // A request for the kept size has answered the size the window has.
+    bool m_sizeAnswered = false;
+    // Withdrawn to be mapped anew without a state that stayed.
+    bool m_withdrawn = false;
     // Running while a state set from outside is being taken back: moves and
     // sizes then are the window manager's, not the user's.
     QElapsedTimer m_returning;
     int m_returns = 0;
-    // Maximised or full screen states set from outside so far.
+    // Maximised or full screen states set from outside so far, and the
+    // program's own moves.
     int m_states = 0;
+    int m_moves = 0;
 };

@@ -14,8 +14,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace X11Window {
@@ -32,7 +34,17 @@ struct Xcb {
     decltype(&xcb_get_property_value) GetPropertyValue;
     decltype(&xcb_get_property_value_length) GetPropertyValueLength;
     decltype(&xcb_change_property) ChangeProperty;
+    decltype(&xcb_delete_property) DeleteProperty;
     decltype(&xcb_send_event) SendEvent;
+    decltype(&xcb_configure_window) ConfigureWindow;
+    decltype(&xcb_map_window) MapWindow;
+    decltype(&xcb_unmap_window) UnmapWindow;
+    decltype(&xcb_query_tree) QueryTree;
+    decltype(&xcb_query_tree_reply) QueryTreeReply;
+    decltype(&xcb_get_geometry) GetGeometry;
+    decltype(&xcb_get_geometry_reply) GetGeometryReply;
+    decltype(&xcb_translate_coordinates) TranslateCoordinates;
+    decltype(&xcb_translate_coordinates_reply) TranslateCoordinatesReply;
     decltype(&xcb_flush) Flush;
     xcb_connection_t *Connection;
     xcb_window_t Root;
@@ -55,7 +67,14 @@ const Xcb *X11()
             && Resolve(x.GetProperty, "xcb_get_property") && Resolve(x.GetPropertyReply, "xcb_get_property_reply")
             && Resolve(x.GetPropertyValue, "xcb_get_property_value")
             && Resolve(x.GetPropertyValueLength, "xcb_get_property_value_length")
-            && Resolve(x.ChangeProperty, "xcb_change_property") && Resolve(x.SendEvent, "xcb_send_event")
+            && Resolve(x.ChangeProperty, "xcb_change_property")
+            && Resolve(x.DeleteProperty, "xcb_delete_property") && Resolve(x.SendEvent, "xcb_send_event")
+            && Resolve(x.ConfigureWindow, "xcb_configure_window") && Resolve(x.MapWindow, "xcb_map_window")
+            && Resolve(x.UnmapWindow, "xcb_unmap_window") && Resolve(x.QueryTree, "xcb_query_tree")
+            && Resolve(x.QueryTreeReply, "xcb_query_tree_reply") && Resolve(x.GetGeometry, "xcb_get_geometry")
+            && Resolve(x.GetGeometryReply, "xcb_get_geometry_reply")
+            && Resolve(x.TranslateCoordinates, "xcb_translate_coordinates")
+            && Resolve(x.TranslateCoordinatesReply, "xcb_translate_coordinates_reply")
             && Resolve(x.Flush, "xcb_flush")) {
             auto setup = reinterpret_cast<decltype(&xcb_get_setup)>(dlsym(RTLD_DEFAULT, "xcb_get_setup"));
             auto roots = reinterpret_cast<decltype(&xcb_setup_roots_iterator)>(
@@ -117,6 +136,33 @@ std::optional<QMargins> ReadExtents(const Xcb &x, xcb_window_t window, xcb_atom_
     return QMargins(int(widths[0]), int(widths[2]), int(widths[1]), int(widths[3]));
 }
 
+// A client message about `window` for the window manager, sent to the root
+// window as EWMH has applications send them.
+void SendToWindowManager(const Xcb &x, xcb_window_t window, xcb_atom_t type, const std::array<quint32, 5> &data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    x.SendEvent(x.Connection, 0, x.Root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                reinterpret_cast<const char *>(&message));
+}
+
+// The states a kept window does not take.
+std::array<xcb_atom_t, 3> ImposedStates(const Xcb &x)
+{
+    return {Atom(x, "_NET_WM_STATE_FULLSCREEN"), Atom(x, "_NET_WM_STATE_MAXIMIZED_VERT"),
+            Atom(x, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+}
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply *reply)
+{
+    return {reply, &std::free};
+}
+
 } // namespace
 
 bool WindowManagerSupports(const char *atom)
@@ -144,13 +190,7 @@ std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs
     const xcb_window_t id = Id(window);
     if (!x || !id)
         return std::nullopt;
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = id;
-    request.type = Atom(*x, "_NET_REQUEST_FRAME_EXTENTS");
-    x->SendEvent(x->Connection, 0, x->Root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char *>(&request));
+    SendToWindowManager(*x, id, Atom(*x, "_NET_REQUEST_FRAME_EXTENTS"), {});
     // Each read is a round trip, which also sends the request.
     const xcb_atom_t extents = Atom(*x, "_NET_FRAME_EXTENTS");
     const QDeadlineTimer deadline(timeoutMs);
@@ -199,10 +239,9 @@ bool MaximisedOrFullScreen(const QWidget &window)
     const xcb_window_t id = Id(window);
     if (!x || !id)
         return false;
-    const xcb_atom_t imposed[] = {Atom(*x, "_NET_WM_STATE_FULLSCREEN"), Atom(*x, "_NET_WM_STATE_MAXIMIZED_VERT"),
-                                  Atom(*x, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    const std::array<xcb_atom_t, 3> imposed = ImposedStates(*x);
     for (const quint32 state : Cardinals(*x, id, Atom(*x, "_NET_WM_STATE"), XCB_ATOM_ATOM, 64))
-        if (std::find(std::begin(imposed), std::end(imposed), state) != std::end(imposed))
+        if (std::find(imposed.begin(), imposed.end(), state) != imposed.end())
             return true;
     return false;
 }
@@ -214,23 +253,133 @@ void LeaveMaximisedAndFullScreen(const QWidget &window)
     if (!x || !id)
         return;
     // _NET_WM_STATE_REMOVE of one or two states, from an application.
-    const auto remove = [&](const char *first, const char *second) {
-        xcb_client_message_event_t request{};
-        request.response_type = XCB_CLIENT_MESSAGE;
-        request.format = 32;
-        request.window = id;
-        request.type = Atom(*x, "_NET_WM_STATE");
-        request.data.data32[0] = 0;
-        request.data.data32[1] = Atom(*x, first);
-        request.data.data32[2] = second ? Atom(*x, second) : 0;
-        request.data.data32[3] = 1;
-        x->SendEvent(x->Connection, 0, x->Root,
-                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                     reinterpret_cast<const char *>(&request));
-    };
-    remove("_NET_WM_STATE_FULLSCREEN", nullptr);
-    remove("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    const xcb_atom_t state = Atom(*x, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 3> imposed = ImposedStates(*x);
+    SendToWindowManager(*x, id, state, {0, imposed[0], 0, 1, 0});
+    SendToWindowManager(*x, id, state, {0, imposed[1], imposed[2], 1, 0});
     x->Flush(x->Connection);
+}
+
+std::optional<QMargins> FrameFromTree(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return std::nullopt;
+    // The outermost window holding it: the root's child on its way up.
+    xcb_window_t outermost = id;
+    for (;;) {
+        const auto tree = Owned(x->QueryTreeReply(x->Connection, x->QueryTree(x->Connection, outermost), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        outermost = tree->parent;
+    }
+    const auto frame = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, outermost), nullptr));
+    const auto client = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, id), nullptr));
+    const auto at = Owned(x->TranslateCoordinatesReply(
+        x->Connection, x->TranslateCoordinates(x->Connection, id, x->Root, 0, 0), nullptr));
+    if (!frame || !client || !at)
+        return std::nullopt;
+    // The frame's border is outside its geometry, the client's inside the
+    // client's place.
+    const QRect outer(frame->x, frame->y, frame->width + 2 * frame->border_width,
+                      frame->height + 2 * frame->border_width);
+    const QRect inner(at->dst_x, at->dst_y, client->width, client->height);
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+void RequestGeometry(const QWidget &window, const QRect &geometry)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return;
+    const quint32 values[4] = {quint32(geometry.x()), quint32(geometry.y()), quint32(geometry.width()),
+                               quint32(geometry.height())};
+    x->ConfigureWindow(x->Connection, id,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+    x->Flush(x->Connection);
+}
+
+void RequestSize(const QWidget &window, const QSize &size)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return;
+    const quint32 values[2] = {quint32(size.width()), quint32(size.height())};
+    x->ConfigureWindow(x->Connection, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    x->Flush(x->Connection);
+}
+
+void Withdraw(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return;
+    x->UnmapWindow(x->Connection, id);
+    // ICCCM: the unmapping told to the window manager as well, which may
+    // not see the unmapping of a window it holds in its frame.
+    xcb_unmap_notify_event_t unmap{};
+    unmap.response_type = XCB_UNMAP_NOTIFY;
+    unmap.event = x->Root;
+    unmap.window = id;
+    x->SendEvent(x->Connection, 0, x->Root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char *>(&unmap));
+    x->Flush(x->Connection);
+}
+
+bool Withdrawn(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return false;
+    const xcb_atom_t wmState = Atom(*x, "WM_STATE");
+    const std::vector<quint32> state = Cardinals(*x, id, wmState, wmState, 2);
+    return state.empty() || state[0] == 0;
+}
+
+void MapAgain(const QWidget &window, const QPoint &place)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return;
+    // The states the window is mapped in, less those it does not take.
+    const xcb_atom_t property = Atom(*x, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 3> imposed = ImposedStates(*x);
+    std::vector<quint32> states = Cardinals(*x, id, property, XCB_ATOM_ATOM, 64);
+    states.erase(std::remove_if(states.begin(), states.end(),
+                                [&](quint32 state) {
+                                    return std::find(imposed.begin(), imposed.end(), state) != imposed.end();
+                                }),
+                 states.end());
+    if (states.empty())
+        x->DeleteProperty(x->Connection, id, property);
+    else
+        x->ChangeProperty(x->Connection, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32, states.size(),
+                          states.data());
+    const quint32 values[2] = {quint32(place.x()), quint32(place.y())};
+    x->ConfigureWindow(x->Connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    x->MapWindow(x->Connection, id);
+    x->Flush(x->Connection);
+}
+
+bool IsMapping(const QByteArray &eventType, const void *message, const QWidget &window)
+{
+    if (!X11() || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7F) != XCB_MAP_NOTIFY)
+        return false;
+    const xcb_window_t id = Id(window);
+    return id && static_cast<const xcb_map_notify_event_t *>(message)->window == id;
 }
 
 bool IsPropertyChange(const QByteArray &eventType, const void *message, const QWidget &window, const char *atom)

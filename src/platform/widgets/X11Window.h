@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include <optional>
 
@@ -42,6 +45,33 @@ bool MaximisedOrFullScreen(const QWidget &window);
 // Asks the window manager to take `window` out of maximised and full-screen
 // states.
 void LeaveMaximisedAndFullScreen(const QWidget &window);
+
+// The widths of the frame around `window` as the X server holds it: the
+// window's place in the outermost window holding it (a reparenting window
+// manager's frame) and that window's border; where nothing holds it, its own
+// border. For window managers that never say the frame (_NET_FRAME_EXTENTS).
+std::optional<QMargins> FrameFromTree(const QWidget &window);
+
+// Asks for `window`'s client area at `geometry`, or at `size` where it is,
+// which the window manager may refuse or change: Qt's record of the
+// window's geometry stays what the window has until the window manager
+// answers.
+void RequestGeometry(const QWidget &window, const QRect &geometry);
+void RequestSize(const QWidget &window, const QSize &size);
+
+// Withdraws `window` as ICCCM has a client do it (unmapped, and the
+// unmapping told to the window manager), for it to be managed anew when
+// mapped again; `Withdrawn` once the window manager has let it go.
+void Withdraw(const QWidget &window);
+bool Withdrawn(const QWidget &window);
+
+// Maps `window` again with its client area at `place`, without the
+// maximised and full-screen states.
+void MapAgain(const QWidget &window, const QPoint &place);
+
+// Whether an X11 event says that `window` was mapped, for a native event
+// filter.
+bool IsMapping(const QByteArray &eventType, const void *message, const QWidget &window);
 
 // Whether an X11 property-change event is about `atom` on `window`, for a
 // native event filter.

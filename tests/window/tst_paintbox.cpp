@@ -4,6 +4,7 @@
 #include "TPaintBox.h"
 
 #include "CompassPaint.h"
+#include "PaintBoxes.h"
 #include "RecordingCanvas.h"
 
 #include <QFontInfo>
@@ -28,17 +29,6 @@ public:
 private:
     TPaintBox &m_box;
     render::RecordingCanvas m_recorder;
-};
-
-class FixedInputs : public render::CompassInputs {
-public:
-    FixedInputs(int heading, int type) : m_heading(heading), m_type(type) {}
-    std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_type; }
-
-private:
-    int m_heading;
-    int m_type;
 };
 
 } // namespace

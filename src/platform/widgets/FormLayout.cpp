@@ -117,10 +117,30 @@ void SizeToText(QWidget &control)
     // Never past its parent's edge, however wide the font draws: with no
     // font installed every character is a box as wide as the font is high.
     const int room = label->parentWidget() ? std::max(label->parentWidget()->width() - label->x(), 0) : INT_MAX;
-    label->resize(std::min(metrics.horizontalAdvance(label->text()), room), metrics.height());
+    label->resize(std::min(metrics.horizontalAdvance(label->text()), room),
+                  FormScaling::LineHeight(metrics.ascent(), QFontMetricsF(label->font()).descent(), label->devicePixelRatioF()));
 }
 
 // Under any palette the text reads on what is behind it (Colors::KeepReadable).
+// A control at least as high as its parts need: at low resolutions the
+// style's frames and margins take more than their share of a scaled height.
+// It grows downwards, or upwards where that would reach another control;
+// its width stays as scaled. One sized to its text is left as it is.
+void KeepLeastHeight(QWidget &control, const QList<QWidget *> &siblings)
+{
+    const int least = control.minimumSizeHint().height();
+    if (control.property("AutoSize").toBool() || least <= control.height())
+        return;
+    QRect grown = control.geometry();
+    grown.setHeight(least);
+    for (const QWidget *other : siblings)
+        if (other != &control && grown.intersects(other->geometry())) {
+            grown.moveBottom(control.geometry().bottom());
+            break;
+        }
+    control.setGeometry(grown);
+}
+
 void KeepReadable(QWidget &control, const StoredFont &font)
 {
     QPalette palette = control.palette();
@@ -188,6 +208,10 @@ void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fi
         if (IsContainer(*control))
             FitControls(*control, windowFont, fit);
     }
+    const QList<QWidget *> controls = container.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls)
+        if (!control->isWindow())
+            KeepLeastHeight(*control, controls);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "IntegerScale.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace FormScaling {
 
@@ -37,6 +38,12 @@ int ScaleOwnFontHeight(int height, int screenPpi, int m, int d)
 QSize ScaleClientSize(const QSize &client, int m, int d)
 {
     return QSize(Scale(client.width(), m, d), Scale(client.height(), m, d));
+}
+
+int LineHeight(int ascent, double descent, double ratio)
+{
+    const double below = std::round(descent * ratio);
+    return ascent + static_cast<int>(std::ceil(below / ratio));
 }
 
 QPoint CentredPosition(const QRect &screen, const QSize &outer)

@@ -29,6 +29,11 @@ int ScaleOwnFontHeight(int height, int screenPpi, int m, int d);
 
 QSize ScaleClientSize(const QSize &client, int m, int d);
 
+// The height of a line of text that holds its descenders at `ratio` device
+// pixels to a logical one: the baseline lies `ascent` logical pixels down,
+// and the glyphs reach `descent` below it, drawn to the nearest device pixel.
+int LineHeight(int ascent, double descent, double ratio);
+
 // Top-left corner of a window of `outer` size (frame included) centred on
 // `screen`, truncated toward zero and never off the screen's top-left edge.
 QPoint CentredPosition(const QRect &screen, const QSize &outer);

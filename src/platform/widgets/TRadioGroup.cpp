@@ -3,9 +3,13 @@
 
 #include "TRadioGroup.h"
 
+#include "FormScaling.h"
+
 #include <QButtonGroup>
+#include <QEvent>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 TRadioGroup::TRadioGroup(QWidget *parent) : QGroupBox(parent), m_buttons(new QButtonGroup(this))
@@ -37,6 +41,7 @@ void TRadioGroup::setItems(const QStringList &items)
     }
     Select(index);
     UpdateTabStops();
+    UpdateItemHeights();
 }
 
 int TRadioGroup::ItemIndex() const
@@ -78,4 +83,23 @@ void TRadioGroup::UpdateTabStops()
     const int selected = qMax(m_buttons->checkedId(), 0);
     for (QAbstractButton *button : m_buttons->buttons())
         button->setFocusPolicy(m_buttons->id(button) == selected ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TRadioGroup::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        UpdateItemHeights();
+}
+
+void TRadioGroup::UpdateItemHeights()
+{
+    for (QAbstractButton *button : m_buttons->buttons()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const int circle = button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, button);
+        const QFontMetrics metrics(button->font());
+        const int line = FormScaling::LineHeight(metrics.ascent(), QFontMetricsF(button->font()).descent(), button->devicePixelRatioF());
+        button->setMinimumHeight(qMax(circle, line));
+    }
 }

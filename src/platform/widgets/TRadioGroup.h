@@ -40,9 +40,15 @@ signals:
     // The user moved the selection to another item; ItemIndex is updated.
     void OnClick(QObject *Sender);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void Select(int index);
     void UpdateTabStops();
+    // Each item's least height: its circle and one line of its text, so
+    // that the group's least size holds them all.
+    void UpdateItemHeights();
 
     QStringList m_items;
     QButtonGroup *m_buttons;

@@ -3,6 +3,7 @@
 
 #include "TSpinEdit.h"
 
+#include "FormScaling.h"
 #include "IntegerText.h"
 
 #include <QAccessible>
@@ -281,7 +282,15 @@ QSize TSpinEdit::sizeHint() const
 
 QSize TSpinEdit::minimumSizeHint() const
 {
-    return sizeHint();
+    // A pixel above and below the line, as a line edit keeps, inside the
+    // frame the style puts round the text part. Qt's line edit asks for 14
+    // pixels of text at least, more than a small font needs.
+    QStyleOptionSpinBox option;
+    InitStyleOption(&option);
+    const QRect text = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    const QFontMetrics metrics(m_field->font());
+    const int line = FormScaling::LineHeight(metrics.ascent(), QFontMetricsF(m_field->font()).descent(), devicePixelRatioF());
+    return QSize(sizeHint().width(), line + 2 + option.rect.height() - text.height());
 }
 
 bool TSpinEdit::event(QEvent *event)

@@ -76,6 +76,8 @@ public:
     QRect UpButtonRect() const;
     QRect DownButtonRect() const;
 
+    // Wide enough for either limit; the hint as high as Qt's line edit asks
+    // for, the least as high as one line of the text.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

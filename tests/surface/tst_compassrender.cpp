@@ -143,6 +143,8 @@ private slots:
     void runsWithNoDisplay();
     void failedWrites_data();
     void failedWrites();
+    void fullFileSystem_data();
+    void fullFileSystem();
     void writtenTargets_data();
     void writtenTargets();
     void readerGoneEarly();
@@ -415,6 +417,52 @@ void TestCompassRender::failedWrites()
     QCOMPARE(run.err, "compass-render: " + fill(line) + '\n');
     QCOMPARE(Entries(dir.path()), before);
     QCOMPARE(Contents(old), good);
+}
+
+// A file system that is full, of the test's own: a 16 KiB tmpfs mounted in
+// its folder, in a mount namespace of the tool's run alone (root only).
+void TestCompassRender::fullFileSystem_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("picture over a file") << (QStringList(Picture) << "--out" << "good.png")
+                                         << "cannot write 'good.png': No space left on device";
+    QTest::newRow("new picture") << (QStringList(Picture) << "--out" << "new.png")
+                                 << "cannot write 'new.png': No space left on device";
+    QTest::newRow("trace") << (QStringList(Picture) << "--trace") << "cannot write standard output: No space left on device";
+}
+
+void TestCompassRender::fullFileSystem()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+
+    QTemporaryDir dir;
+    const QString full = dir.filePath("full");
+    QVERIFY(QDir().mkdir(full));
+    // A page for the old file and three for the rest: the picture needs
+    // four; the trace needs one, which a filler takes.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=16k tmpfs \"$1\" 2>/dev/null || exit 99\n"
+        "cd \"$1\" && printf 'a good picture, kept whole\\n' > good.png && shift\n"
+        "case \" $* \" in\n"
+        "*' --trace '*) head -c 12288 /dev/zero > filler && \"$0\" \"$@\" > trace.txt;;\n"
+        "*) \"$0\" \"$@\";;\n"
+        "esac\n"
+        "echo \"status $?\"; ls -A; cat good.png; exit 0\n");
+    QProcess process;
+    process.setProcessEnvironment(Environment(dir.path()));
+    process.start("unshare", QStringList{"-m", "sh", "-c", script, COMPASS_RENDER, full} + arguments);
+    QVERIFY(process.waitForFinished(60000));
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        QSKIP("a file system of the test's own needs root");
+    const QStringList expected{"status 1", "good.png", "a good picture, kept whole"};
+    QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    out.removeAll("filler");
+    out.removeAll("trace.txt");
+    QCOMPARE(out, expected);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), "compass-render: " + line + '\n');
 }
 
 // Targets written whole: a regular file is replaced, keeping its mode, or

@@ -62,8 +62,14 @@ def run(args, workdir):
         # inside the last key's change: the reader hears the folded heading
         # and never 361. Then Tab to the selected item and Down to the other.
         # Each step waits for its own change before the next key goes.
+        # Qt learns which events a reader listens to from the registry a
+        # moment after it starts, and a focus that comes before that is
+        # not announced: the memo's state tells where the focus went.
         session.xdotool("windowactivate", "--sync", wid)
-        reader.wait("the memo focused", lambda: ("text", "About the drawing") in reader.focused)
+        memo = find(reader, frame, "text", "About the drawing")
+        focused = reader.Atspi.StateType.FOCUSED
+        reader.wait("the memo focused", lambda: ("text", "About the drawing") in reader.focused
+                    or memo.get_state_set().contains(focused))
         session.xdotool("key", "Tab")
         reader.wait("the heading field focused", lambda: reader.focused[-1:] == [("spin button", CAPTION)])
         steps = (("3", "heading 3 degrees, rotate dial"), ("6", "heading 36 degrees, rotate dial"),

@@ -19,7 +19,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from support.checks import Checklist, Failure, poll, run_in_scratch  # noqa: E402
+from support.checks import PATIENCE, Checklist, Failure, poll, run_in_scratch  # noqa: E402
 from support.pixels import grab  # noqa: E402
 from support.session import Session, close_window  # noqa: E402
 
@@ -32,8 +32,6 @@ DOWN_ARROW = (736, 105)
 ROTATE_DIAL = (548, 80)
 ROTATE_POINTER = (548, 101)
 COMPASS = (432, 128, 433)  # left, top, side once squared
-
-WAIT = 10.0  # seconds to wait for the program to catch up before failing
 
 
 class Window:
@@ -50,7 +48,7 @@ class Window:
         self.session.xdotool(*args)
 
     def output(self, args):
-        return subprocess.run(args, env=self.session.env, capture_output=True, timeout=WAIT).stdout
+        return subprocess.run(args, env=self.session.env, capture_output=True, timeout=PATIENCE).stdout
 
     def click(self, at):
         self.xdo("mousemove", "--window", self.id, str(at[0]), str(at[1]), "click", "1")
@@ -87,7 +85,7 @@ class Window:
         """The pointer's angle and the dial's labels, read off a screenshot:
         (clockwise degrees from up or None, light pixels of the label band per degree)."""
         left, top, side = COMPASS
-        image = grab(self.session.env, self.id, (left, top, side, side), timeout=WAIT)
+        image = grab(self.session.env, self.id, (left, top, side, side), timeout=PATIENCE)
         profile = [0] * 360
         if image is None or (image.width, image.height) != (side, side):
             return None, profile

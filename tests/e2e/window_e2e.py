@@ -79,7 +79,7 @@ def run_window(args, workdir):
             fx, fy = window.geometry()[:2]
             return (fx - left, fy - top)
         try:
-            wait_for("the centred frame", lambda: frame_position() == expected, timeout=5)
+            wait_for("the centred frame", lambda: frame_position() == expected)
         except Failure:
             raise Failure(f"frame at {frame_position()}, expected centred at {expected}")
         x, y, w, h = window.geometry()
@@ -98,7 +98,7 @@ def run_window(args, workdir):
                     return False
                 return True
             try:
-                wait_for("the compass painted", painted, timeout=5)
+                wait_for("the compass painted", painted)
             except Failure:
                 raise painted.last
         if args.save:

@@ -188,7 +188,7 @@ def run(args, workdir):
                 return None
             return image
         try:
-            reference = wait_for("the first paint", painted, timeout=10)
+            reference = wait_for("the first paint", painted)
         except Failure:
             raise painted.last
 
@@ -198,15 +198,17 @@ def run(args, workdir):
         def normal_at(place):
             """The window back in its normal state, size and place, and painted as at first."""
             def holds():
+                seen = (f"state {desk.state(wid)}, size {desk.size(wid)}, frame at {desk.frame_position(wid)}"
+                        f"{'' if desk.viewable(wid) else ', not shown'}")
+                holds.seen = seen if same_picture() else seen + ", picture changed"
                 return (not {"FULLSCREEN", "MAXIMIZED_VERT", "MAXIMIZED_HORZ", "SHADED"} & set(desk.state(wid))
                         and desk.size(wid) == client and desk.frame_position(wid) == place
-                        and desk.viewable(wid) and same_picture())
+                        and desk.viewable(wid) and holds.seen == seen)
             try:
-                wait_for("the normal window", holds, timeout=5)
+                wait_for("the normal window", holds)
                 return True, ""
             except Failure:
-                return False, (f"state {desk.state(wid)}, size {desk.size(wid)}, frame at {desk.frame_position(wid)}"
-                               f"{'' if same_picture() else ', picture changed'}")
+                return False, holds.seen
 
         for name in args.checks:
             if name == "placed":
@@ -255,9 +257,8 @@ def run(args, workdir):
                     mover()
                     session.settle()
                     moved = wait_for(f"the window {how}", lambda: desk.frame_position(wid) != before and
-                                     desk.frame_position(wid), timeout=5)
-                    wait_for("the move to end", lambda: desk.frame_position(wid) == moved and same_picture(),
-                             timeout=5)
+                                     desk.frame_position(wid))
+                    wait_for("the move to end", lambda: desk.frame_position(wid) == moved and same_picture())
                     # The program takes a move for the user's once no maximised
                     # or full-screen state has followed it for a moment (a
                     # window manager may move first and set the state after);
@@ -316,7 +317,7 @@ def run(args, workdir):
                                             capture_output=True, text=True, timeout=10)
                     return result.stdout if result.returncode == 0 else None
                 try:
-                    text = wait_for("the copied heading", copied, timeout=5)
+                    text = wait_for("the copied heading", copied)
                 except Failure:
                     text = None
                 verify(name, text == "45", f"Tab then copy from the start gives {text!r}, expected the heading '45'")

@@ -6,7 +6,7 @@ comes with the session (support.session.Bus).
 
 Needs Debian's python3 with python3-gi and gir1.2-atspi-2.0."""
 
-from support.checks import Failure, wait_for
+from support.checks import PATIENCE, Failure, wait_for
 
 DESCRIPTION = "accessible-description"
 
@@ -57,7 +57,7 @@ class Reader:
             yield node
             stack.extend(node.get_child_at_index(i) for i in reversed(range(node.get_child_count())))
 
-    def wait(self, what, probe, timeout=10.0):
+    def wait(self, what, probe, timeout=PATIENCE):
         def pumped():
             self.pump()
             return probe()

@@ -13,6 +13,13 @@ import time
 from Xlib import error as xerror
 
 
+# How long a wait gives the program, the window manager and the server
+# before it fails. On a machine loaded many times over, a step that takes
+# milliseconds alone can take seconds; a wait ends as soon as what it waits
+# for holds, so a long bound costs a passing run nothing.
+PATIENCE = 30.0
+
+
 class Failure(Exception):
     pass
 
@@ -22,7 +29,7 @@ def check(condition, message):
         raise Failure(message)
 
 
-def poll(probe, done, timeout=10.0, interval=0.05):
+def poll(probe, done, timeout=PATIENCE, interval=0.05):
     """Calls probe until done(result) holds or the time is up, and returns
     the last result: for a check that then tells what it saw."""
     end = time.monotonic() + timeout
@@ -33,7 +40,7 @@ def poll(probe, done, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
-def wait_for(what, probe, timeout=10.0, interval=0.05):
+def wait_for(what, probe, timeout=PATIENCE, interval=0.05):
     """Calls probe until it returns something true, and returns that."""
     result = poll(probe, bool, timeout, interval)
     if not result:

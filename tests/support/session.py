@@ -46,7 +46,7 @@ import time
 
 from Xlib import X, Xatom, Xutil, display as xdisplay, error as xerror, protocol
 
-from support.checks import check, wait_for
+from support.checks import PATIENCE, Failure, check, poll, wait_for
 from support.pixels import Image, grab
 from support.xserver import start_xvfb
 
@@ -248,7 +248,7 @@ class Session:
         x, y = min(max(x, 0), screen.width_in_pixels - 1), min(max(y, 0), screen.height_in_pixels - 1)
         wait_for(f"the pointer at {x}, {y}", lambda: (lambda p: (p.root_x, p.root_y))(root.query_pointer()) == (x, y))
 
-    def find_window(self, title=TITLE, timeout=10.0):
+    def find_window(self, title=TITLE, timeout=PATIENCE):
         """The id of the first visible window of that title, as xdotool writes it."""
         return wait_for(f"the window {title!r}", lambda: self.output(
             ["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"]).split()[:1], timeout)[0]
@@ -283,7 +283,7 @@ class Session:
     def atom(self, name):
         return self.x.intern_atom(name)
 
-    def settle(self, timeout=10.0):
+    def settle(self, timeout=PATIENCE):
         """Returns once the window manager has handled everything sent to it
         before: it handles its events in order, and answers a request for
         the frame of a window of the test's own by setting a property, or
@@ -341,6 +341,21 @@ class Session:
             self._signal_group(process, signal.SIGKILL)
             process.wait()
         self.processes = []
+
+
+def _threads(pid):
+    """Each thread of a process by its name, with the kernel function it
+    sleeps in."""
+    threads = []
+    for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+        def read(name):
+            try:
+                with open(f"/proc/{pid}/task/{task}/{name}") as f:
+                    return f.read().strip()
+            except OSError:
+                return "?"
+        threads.append(f"{read('comm')} ({read('wchan')})")
+    return ", ".join(threads)
 
 
 def _check_served_by(display, owner, what):
@@ -402,10 +417,17 @@ def close_window(session, wid, program, keyboard=False):
     instead. (With the accessibility bus on, Qt keeps a copy of every key
     event until the bus answers for it, and leaks the copy of one still
     unanswered when the program ends, so that a key press makes the
-    sanitizers' leak check fail at random there.) Then checks that the
-    program ends with status 0. A busy machine may drop a key press, so it
-    is tried again."""
+    sanitizers' leak check fail at random there.) A busy machine may drop
+    a key press: the request is made again while the window stays. Then
+    checks that the program ends, with status 0, once its window has gone;
+    where it does not, the failure tells where each of its threads waits."""
     window = session.x.create_resource_object("window", int(wid, 0))
+
+    def gone():
+        try:
+            return window.get_attributes().map_state != X.IsViewable
+        except xerror.BadWindow:
+            return True
     for attempt in range(3):
         if session.wm in (None, "weston"):
             window.send_event(protocol.event.ClientMessage(
@@ -420,10 +442,13 @@ def close_window(session, wid, program, keyboard=False):
                 window=window, client_type=session.atom("_NET_CLOSE_WINDOW"), data=(32, [X.CurrentTime, 2, 0, 0, 0])),
                 event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
             session.x.flush()
-        try:
-            program.wait(timeout=5)
+        if poll(lambda: program.poll() is not None or gone(), bool, PATIENCE / 3):
             break
-        except subprocess.TimeoutExpired:
-            pass
-    check(program.poll() is not None, "the program did not end when its window was closed")
+    check(program.poll() is not None or gone(), "the window did not close")
+    closed = time.monotonic()
+    try:
+        program.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the program did not end in the {time.monotonic() - closed:.1f} s after its window "
+                      f"closed; its threads wait in {_threads(program.pid)}")
     check(program.returncode == 0, f"exit status {program.returncode} after closing")

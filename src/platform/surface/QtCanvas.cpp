@@ -42,6 +42,10 @@ QFont FontFor(const render::LOGFONT &r)
     font.setItalic(r.lfItalic != 0);
     font.setUnderline(r.lfUnderline != 0);
     font.setStrikeOut(r.lfStrikeOut != 0);
+    // Hinted as fontconfig's default hints, whatever the program's scaling:
+    // Qt leaves the hinting out where its own scale factors are set
+    // (QT_SCREEN_SCALE_FACTORS), which would change every label's pixels.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 

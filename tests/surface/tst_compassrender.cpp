@@ -34,7 +34,7 @@ struct Run {
 struct Start {
     qint64 fileLimit = 0; // RLIMIT_FSIZE in bytes; 0 for none
     bool closedOutput = false;
-    QString outputFile; // standard output into this file
+    QString outputFile; // standard output appended to this file
     mode_t umask = 022;
 };
 
@@ -54,7 +54,7 @@ Run Render(const QStringList &arguments, const QProcessEnvironment &env = QProce
     QProcess process;
     process.setProcessEnvironment(env);
     if (!start.outputFile.isEmpty())
-        process.setStandardOutputFile(start.outputFile);
+        process.setStandardOutputFile(start.outputFile, QIODevice::Append);
     process.setChildProcessModifier([start] {
         ::umask(start.umask);
         if (start.fileLimit) {
@@ -476,6 +476,7 @@ void TestCompassRender::writtenTargets_data()
     QTest::newRow("a new file, umask 027") << "new";
     QTest::newRow("a link to a file") << "link";
     QTest::newRow("standard output") << "-";
+    QTest::newRow("the file standard output appends to") << "log";
     QTest::newRow("a FIFO") << "fifo";
     QTest::newRow("a socket") << "socket";
     QTest::newRow("a character device, as root") << "device";
@@ -503,6 +504,10 @@ void TestCompassRender::writtenTargets()
     } else if (target == "link") {
         QVERIFY(QFile(dir.filePath("linked.png")).open(QIODevice::WriteOnly));
         QVERIFY(QFile::link("linked.png", path));
+    } else if (target == "log") {
+        QFile log(path);
+        QVERIFY(log.open(QIODevice::WriteOnly) && log.write("a line of the log\n") > 0);
+        start.outputFile = path;
     } else if (target == "fifo") {
         QVERIFY(::mkfifo(QFile::encodeName(path), 0600) == 0);
         // Open before the tool, which then opens it at once; the picture
@@ -534,6 +539,8 @@ void TestCompassRender::writtenTargets()
         QCOMPARE(Contents(dir.filePath("linked.png")), png);
     } else if (target == "-") {
         QCOMPARE(run.bytes, png);
+    } else if (target == "log") {
+        QCOMPARE(Contents(path), "a line of the log\n" + png);
     } else if (target == "fifo") {
         QVERIFY(S_ISFIFO(made.st_mode));
         QCOMPARE(ReadToEnd(reader), png);

@@ -137,6 +137,12 @@ int Write(const QString &name, QByteArrayView bytes)
         return EISDIR;
     if (!S_ISREG(target.st_mode))
         return WriteInPlace(path, target, bytes);
+    // The file standard output is open on, named as /dev/stdout or by its
+    // own name: written through that descriptor, as the shell opened it
+    // (appending, say), not replaced under it.
+    struct stat output;
+    if (::fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == target.st_dev && output.st_ino == target.st_ino)
+        return WriteAll(STDOUT_FILENO, bytes);
     // Through a link, the file it leads to is replaced and the link kept.
     char real[PATH_MAX];
     if (!::realpath(path.constData(), real))

@@ -46,7 +46,7 @@ private slots:
     void geometryAt120();
     void fontsAt120_data();
     void fontsAt120();
-    void settingsAt120();
+    void storedSettingsApplied();
     void misspeltValueStopsTheLoad_data();
     void misspeltValueStopsTheLoad();
     void scaledToOtherScreens_data();
@@ -130,7 +130,7 @@ void TestMainWindow::fontsAt120()
 // What loading makes of the stored settings beyond fonts and geometry: the
 // colours on the palettes, the home page in the footer, the icon, the
 // screen's resolution told to the paint box, the memo as it edits.
-void TestMainWindow::settingsAt120()
+void TestMainWindow::storedSettingsApplied()
 {
     TForm1 form(120);
     const QColor buttonFace = QApplication::palette().color(QPalette::Window);

@@ -376,6 +376,8 @@ void TestCompassRender::failedWrites_data()
         << (QStringList(large) << "--out" << "OLD") << limit << "cannot write 'OLD': File too large";
     QTest::newRow("new file, past the size limit")
         << (QStringList(large) << "--out" << "NEW") << limit << "cannot write 'NEW': File too large";
+    QTest::newRow("a read-only file, not as root") << (QStringList(picture) << "--out" << "READONLY") << Start{}
+                                                   << "cannot write 'OLD': Permission denied";
     QTest::newRow("a folder") << (QStringList(picture) << "--out" << "DIR") << Start{} << "cannot write 'DIR': Is a directory";
     QTest::newRow("a missing folder") << (QStringList(picture) << "--out" << "DIR/no/such/compass.png") << Start{}
                                       << "cannot write 'DIR/no/such/compass.png': No such file or directory";
@@ -408,6 +410,12 @@ void TestCompassRender::failedWrites()
     const auto fill = [&](QString text) {
         return text.replace("OLD", old).replace("NEW", dir.filePath("new.png")).replace("DIR", dir.path());
     };
+    if (arguments.contains("READONLY")) {
+        if (::geteuid() == 0)
+            QSKIP("root may write any file");
+        QVERIFY(file.setPermissions(QFile::ReadOwner));
+        arguments.replaceInStrings("READONLY", "OLD");
+    }
     for (QString &argument : arguments)
         argument = fill(argument);
     const QStringList before = Entries(dir.path());

@@ -143,6 +143,10 @@ int Write(const QString &name, QByteArrayView bytes)
     struct stat output;
     if (::fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == target.st_dev && output.st_ino == target.st_ino)
         return WriteAll(STDOUT_FILENO, bytes);
+    // A file its owner made read-only stays as it is, as it would for a
+    // write in place.
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
+        return errno;
     // Through a link, the file it leads to is replaced and the link kept.
     char real[PATH_MAX];
     if (!::realpath(path.constData(), real))

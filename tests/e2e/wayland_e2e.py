@@ -9,9 +9,10 @@ platform) in a headless weston, and checks on weston's own screenshots:
   no-maximise  the window's title bar, which Qt draws itself here, has no
                maximise button (a hollow square among its buttons)
   sharp        on an output of the scale given (--scale), the compass drawn
-               at the output's own resolution: its ring and pointer where
-               they fall for the side it has in device pixels, which a
-               picture drawn smaller and enlarged by weston misses
+               at the output's own resolution: pixel for pixel as
+               compass-render (--render) draws the box's side in device
+               pixels at 96 pixels per inch times the scale, which a picture
+               drawn smaller and enlarged by weston misses
 
 Each run starts and stops its own weston, on a socket in a runtime folder
 of its own (support.session)."""
@@ -23,12 +24,13 @@ import sys
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from support.checks import Checklist, Failure, check, run_in_scratch, wait_for  # noqa: E402
-from support.compass import check_compass  # noqa: E402
+from support.compass import check_compass, rendered  # noqa: E402
 from support.pixels import BLACK  # noqa: E402
 from support.session import Session  # noqa: E402
 
 CHECKS = ("painted", "no-maximise", "sharp")
-SCREEN = (1280, 1024)
+# The output in logical pixels (weston makes its device pixels that times the scale).
+SCREEN = (1000, 800)
 # The window's layout at 96 pixels per inch, which Qt uses on Wayland:
 # the client area and the compass in it (left, top, side).
 CLIENT = (666, 482)
@@ -106,9 +108,11 @@ def run(args, workdir):
         for name in args.checks:
             if name == "painted":
                 # The footer's link across the bottom, the panel's colour
-                # in the corners: the window drawn to its edges.
-                corners = [image.at(x, y) for x, y in ((left + 2, top + 2), (right - 2, top + 2),
-                                                       (left + 2, bottom - 2 * s), (right - 2, bottom - 2 * s))]
+                # in the corners, inside the panel's frame: the window drawn to
+                # its edges.
+                d = 2 * s
+                corners = [image.at(x, y) for x, y in ((left + d, top + d), (right - d, top + d),
+                                                       (left + d, bottom - d), (right - d, bottom - d))]
                 verify(name, len(set(corners)) == 1 and corners[0] not in (BLACK,),
                        f"client area {s * CLIENT[0]} x {s * CLIENT[1]} at {left}, {top}, corners {corners}")
             elif name == "no-maximise":
@@ -119,8 +123,10 @@ def run(args, workdir):
                 verify(name, marks and not hollow,
                        f"{len(marks)} buttons on the title bar, maximise squares at {hollow or 'none'}")
             elif name == "sharp":
-                # Found above: the compass checked for the side it has.
-                verify(name, True, f"compass of side {side} drawn for that side at scale {s}")
+                expected = rendered(args.render, workdir, s * COMPASS[2], 96 * s)
+                differing = image.crop(*at, side, side).differing(expected)
+                verify(name, differing == 0, f"compass of side {side} at scale {s}: {differing} pixels differ from "
+                       f"compass-render --dpi {96 * s} --size {s * COMPASS[2]}")
         check(program.poll() is None, "the program ended")
     checks.close(f"under weston at scale {s}")
 
@@ -129,11 +135,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("--render", help="compass-render, for the check sharp")
     parser.add_argument("checks", nargs="*", help=f"the checks to run, of {', '.join(CHECKS)}; all by default")
     args = parser.parse_args()
     args.checks = args.checks or list(CHECKS)
     for name in set(args.checks) - set(CHECKS):
         parser.error(f"no check named {name!r}")
+    if "sharp" in args.checks and not args.render:
+        parser.error("the check sharp needs --render")
     return run_in_scratch("compass-wayland-", lambda workdir: run(args, workdir))
 
 

@@ -20,7 +20,7 @@ import sys
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from support.checks import Failure, check, run_in_scratch, wait_for  # noqa: E402
-from support.compass import check_compass  # noqa: E402
+from support.compass import check_compass, rendered  # noqa: E402
 from support.session import Session, close_window  # noqa: E402
 
 
@@ -54,7 +54,11 @@ def run_window(args, workdir):
                 os.symlink(os.path.abspath(args.binary), binary)
             else:
                 shutil.copy(args.binary, binary)
-        program = session.start_program(binary)
+        env = session.env
+        if args.scale_factor:
+            # A desktop's own scaling of Qt programs, KDE's on X11.
+            env = dict(env, QT_SCREEN_SCALE_FACTORS=str(args.scale_factor))
+        program = session.start_program(binary, env=env)
 
         wid = session.find_window()
         window = Window(session, wid)
@@ -78,8 +82,10 @@ def run_window(args, workdir):
         def frame_position():
             fx, fy = window.geometry()[:2]
             return (fx - left, fy - top)
+        # Under Qt's scale factor the window is placed in logical pixels and
+        # can land only on their multiples: its centring is not checked here.
         try:
-            wait_for("the centred frame", lambda: frame_position() == expected)
+            wait_for("the centred frame", lambda: args.scale_factor or frame_position() == expected)
         except Failure:
             raise Failure(f"frame at {frame_position()}, expected centred at {expected}")
         x, y, w, h = window.geometry()
@@ -101,6 +107,13 @@ def run_window(args, workdir):
                 wait_for("the compass painted", painted)
             except Failure:
                 raise painted.last
+            if args.render:
+                # Drawn at the screen's own pixels: as compass-render draws
+                # the box's side at the screen's resolution, pixel for pixel.
+                expected = rendered(args.render, workdir, args.side, args.dpi)
+                differing = session.screenshot().crop(x + cx, y + cy, args.side, args.side).differing(expected)
+                check(differing == 0, f"{differing} of the compass's {args.side * args.side} pixels differ from "
+                      f"compass-render --dpi {args.dpi} --size {args.side}")
         if args.save:
             subprocess.run(["import", "-window", "root", "-crop", f"{outer[0]}x{outer[1]}+{x - left}+{y - top}",
                             "+repage", args.save], env=session.env, check=True)
@@ -170,6 +183,8 @@ def main():
     parser.add_argument("--interact", action="store_true", help="drag, maximise and click the footer")
     parser.add_argument("--no-display", action="store_true", help="start with no display at all")
     parser.add_argument("--save", help="write a picture of the window here")
+    parser.add_argument("--scale-factor", type=int, help="Qt's scale factor for the screen (QT_SCREEN_SCALE_FACTORS)")
+    parser.add_argument("--render", help="compass-render, to compare the compass with, pixel for pixel")
     parser.add_argument("--run-as", help="run a copy of the program under this file name")
     parser.add_argument("--symlink", action="store_true", help="make --run-as a symbolic link, not a copy")
     args = parser.parse_args()

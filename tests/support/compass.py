@@ -3,9 +3,11 @@
 """The compass as a screenshot shows it."""
 
 import math
+import os
+import subprocess
 
 from support.checks import check
-from support.pixels import BLACK, GRAY, RED, WHITE
+from support.pixels import BLACK, GRAY, RED, WHITE, Image
 
 
 def check_compass(image, origin, side, label):
@@ -40,3 +42,13 @@ def check_compass(image, origin, side, label):
     check(image.any_light_in(nx - 12, ny - 12, nx + 12, ny + 12), f"{label}: no turned N near {(nx, ny)}")
     top = int(cy - b - 8)
     check(not image.any_light_in(cx - 5, top - 6, cx + 5, top + 6), f"{label}: a label stands at the top")
+
+
+def rendered(render, workdir, side, dpi):
+    """compass-render's picture of the compass the window starts with
+    (heading 45, rotate dial) on a box of `side` pixels at `dpi`."""
+    picture = os.path.join(workdir, f"rendered-{side}-{dpi}.png")
+    subprocess.run([render, "--size", str(side), "--heading", "45", "--type", "dial", "--dpi", str(dpi),
+                    "--out", picture], check=True, env=dict(os.environ, XDG_RUNTIME_DIR=workdir))
+    converted = subprocess.run(["convert", picture, "-depth", "8", "ppm:-"], capture_output=True, check=True)
+    return Image.parse(converted.stdout)

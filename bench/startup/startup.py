@@ -13,7 +13,13 @@ creates and takes the first one, after the window is mapped, that covers the
 whole window. At that moment it reads the processor time of the program's
 threads (schedstat, in nanoseconds: unlike the elapsed time, it hardly moves
 with the machine's load) and its resident high-water mark (VmHWM). Each run
-is then ended by SIGTERM."""
+is then ended by SIGTERM.
+
+Given several programs, it starts them in turn, one run of each a round, so
+that a change in the machine's load falls on all of them alike, and prints
+each one's figures and their ratios to the first one's:
+
+    bench/startup/startup.py build/src/app/Compass build/bench/startup/compass-startup-floor"""
 
 import argparse
 import os
@@ -98,12 +104,13 @@ def one_run(binary, env, connection, timeout):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("binary", help="the program to start")
-    parser.add_argument("--runs", type=int, default=50)
+    parser.add_argument("binaries", nargs="+", metavar="binary", help="a program to start")
+    parser.add_argument("--runs", type=int, default=50, help="runs of each program")
     parser.add_argument("--dpi", type=int, default=120, help="Xft.dpi of the X server")
     parser.add_argument("--timeout", type=float, default=10)
     args = parser.parse_args()
 
+    results = {binary: ([], [], []) for binary in args.binaries}
     with tempfile.TemporaryDirectory(prefix="compass-startup-") as scratch:
         try:
             server, name, connection = start_server(scratch, args.dpi)
@@ -120,26 +127,31 @@ def main():
             os.mkdir(runtime, 0o700)
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": name, "HOME": scratch,
                    "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(scratch, "config")}
-            one_run(args.binary, env, connection, args.timeout)  # caches warm
-            times, processor, peaks = [], [], []
+            for binary in args.binaries:
+                one_run(binary, env, connection, args.timeout)  # caches warm
             for _ in range(args.runs):
-                elapsed, used, peak = one_run(args.binary, env, connection, args.timeout)
-                times.append(elapsed)
-                processor.append(used)
-                peaks.append(peak)
+                for binary in args.binaries:
+                    for values, value in zip(results[binary], one_run(binary, env, connection, args.timeout)):
+                        values.append(value)
         finally:
             connection.close()
             server.terminate()
             server.wait()
 
-    def figures(values, unit, scale=1):
+    def figures(values, unit, scale, first):
+        ratio = f"  ({statistics.median(values) / statistics.median(first):.2f} x)" if first is not values else ""
         return (f"median {statistics.median(values) / scale:.1f} {unit}, "
-                f"min {min(values) / scale:.1f} {unit}, max {max(values) / scale:.1f} {unit}")
+                f"min {min(values) / scale:.1f} {unit}, max {max(values) / scale:.1f} {unit}{ratio}")
 
-    print(f"{args.binary} at {args.dpi} dpi, {args.runs} runs")
-    print(f"start to end of first paint:  {figures(times, 'ms')}")
-    print(f"processor time by then:       {figures(processor, 'ms')}")
-    print(f"peak memory (VmHWM) by then:  {figures(peaks, 'MiB', 1024)}")
+    together = f", interleaved, ratios to {args.binaries[0]}" if len(args.binaries) > 1 else ""
+    print(f"at {args.dpi} dpi, {args.runs} runs each{together}")
+    first = results[args.binaries[0]]
+    for binary in args.binaries:
+        times, processor, peaks = results[binary]
+        print(binary)
+        print(f"  start to end of first paint:  {figures(times, 'ms', 1, first[0])}")
+        print(f"  processor time by then:       {figures(processor, 'ms', 1, first[1])}")
+        print(f"  peak memory (VmHWM) by then:  {figures(peaks, 'MiB', 1024, first[2])}")
 
 
 if __name__ == "__main__":

@@ -3,23 +3,79 @@
 
 #include "MainIcon.h"
 
+#include <QEvent>
 #include <QImageReader>
 #include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+constexpr int Sizes[] = {COMPASS_ICON_SIZES};
+
+// Sizes from this one up wait for the first picture.
+constexpr int Large = 128;
+
+void Add(QIcon &icon, int size)
+{
+    // The format named and not guessed: a reader left to guess loads
+    // every image format plugin to ask it first.
+    QImageReader reader(QStringLiteral(":/icons/MAINICON-%1.png").arg(size), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+}
+
+QIcon Small()
+{
+    QIcon icon;
+    Add(icon, 32);
+    for (int size : Sizes)
+        if (size != 32 && size < Large)
+            Add(icon, size);
+    return icon;
+}
+
+void AddLarge(QIcon &icon)
+{
+    for (int size : Sizes)
+        if (size != 32 && size >= Large)
+            Add(icon, size);
+}
+
+// Hands the window its whole icon once its first paint has been flushed:
+// a timer started by that paint runs after the flush.
+class WholeIconLater : public QObject {
+public:
+    explicit WholeIconLater(QWidget &window) : QObject(&window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                auto *window = static_cast<QWidget *>(parent());
+                QIcon icon = window->windowIcon();
+                AddLarge(icon);
+                window->setWindowIcon(icon);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 QIcon MainIcon()
 {
-    static constexpr int Sizes[] = {COMPASS_ICON_SIZES};
-    QIcon icon;
-    const auto add = [&icon](int size) {
-        // The format named and not guessed: a reader left to guess loads
-        // every image format plugin to ask it first.
-        QImageReader reader(QStringLiteral(":/icons/MAINICON-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    };
-    add(32);
-    for (int size : Sizes)
-        if (size != 32)
-            add(size);
+    QIcon icon = Small();
+    AddLarge(icon);
     return icon;
+}
+
+void SetMainIcon(QWidget &window)
+{
+    window.setWindowIcon(Small());
+    new WholeIconLater(window);
 }

@@ -62,7 +62,7 @@ QString CompassDescription(int heading, int compassType)
 TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(pixelsPerInch, parent)
 {
     Ui::TForm1().setupUi(this);
-    setWindowIcon(MainIcon());
+    SetMainIcon(*this);
     Bind(*this, StaticText1, "StaticText1");
     Bind(*this, Panel1, "Panel1");
     Bind(*this, Memo1, "Memo1");

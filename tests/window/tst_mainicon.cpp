@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -54,10 +55,15 @@ void TestMainIcon::readWithoutImagePlugins()
     QCOMPARE(ImagePluginsLoaded(), QStringList());
 }
 
-// The window's icon, which the window manager gets at every size.
+// The window's icon, which the window manager gets at every size: the two
+// largest once the first picture is shown, so as not to delay it.
 void TestMainIcon::everySize()
 {
-    const TForm1 form(120);
+    TForm1 form(120);
+    QCOMPARE(form.windowIcon().availableSizes(), Squares({32, 16, 22, 24, 48, 64}));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.windowHandle()->icon().availableSizes(), Squares({32, 16, 22, 24, 48, 64, 128, 256}));
     const QIcon icon = form.windowIcon();
     QCOMPARE(icon.availableSizes(), Squares({32, 16, 22, 24, 48, 64, 128, 256}));
     for (const QSize &size : icon.availableSizes())

@@ -6,9 +6,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -52,6 +57,8 @@ private slots:
     void setFromCodeRaisesNothing();
     void tabReachesTheSelectedItem();
     void buttonsShareTheHeight();
+    void framedAsFusionFramesAGroupBox_data();
+    void framedAsFusionFramesAGroupBox();
 };
 
 void TestRadioGroup::clicks_data()
@@ -162,6 +169,32 @@ void TestRadioGroup::buttonsShareTheHeight()
     QVERIFY2(w.group->contentsRect().contains(pointer), "second button inside the frame");
     QVERIFY(dial.bottom() < pointer.top());
     QVERIFY(qAbs(dial.height() - pointer.height()) <= 1);
+}
+
+void TestRadioGroup::framedAsFusionFramesAGroupBox_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("captioned") << QStringLiteral("Compass type") << QSize(161, 45);
+    QTest::newRow("captioned, tall") << QStringLiteral("Type") << QSize(90, 200);
+    QTest::newRow("no caption") << QString() << QSize(120, 60);
+}
+
+// Under Fusion the box draws the style's frame itself, from the same
+// picture read as a PNG: the same pixels as a plain group box.
+void TestRadioGroup::framedAsFusionFramesAGroupBox()
+{
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TRadioGroup group;
+    QGroupBox plain;
+    for (QGroupBox *box : {static_cast<QGroupBox *>(&group), &plain}) {
+        box->setStyle(fusion.get());
+        box->setTitle(title);
+        box->resize(size);
+    }
+    QCOMPARE(group.grab().toImage(), plain.grab().toImage());
 }
 
 QTEST_MAIN(TestRadioGroup)

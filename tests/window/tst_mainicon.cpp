@@ -47,11 +47,16 @@ private slots:
     void oneDesign();
 };
 
-// Qt's own PNG reader reads the icon: the image format plugins (SVG, GIF,
-// ICO, JPEG) stay unloaded. First, before anything else reads a picture.
+// Qt's own PNG reader reads the icon, and the compass type's frame: the
+// image format plugins (SVG, GIF, ICO, JPEG) stay unloaded up to the
+// window's first picture. First, before anything else reads a picture.
 void TestMainIcon::readWithoutImagePlugins()
 {
     QVERIFY(!MainIcon().isNull());
+    TForm1 form(120);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.grab();
     QCOMPARE(ImagePluginsLoaded(), QStringList());
 }
 

@@ -7,10 +7,35 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QImageReader>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace {
+
+// The picture Fusion frames a group box with, read as the PNG it is: the
+// style loads it by file name, and a reader left to guess the format loads
+// every image format plugin to ask it first, which costs more than all the
+// rest of the box at start-up.
+const QPixmap &FusionFrame()
+{
+    static const QPixmap frame = [] {
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }();
+    return frame;
+}
+
+} // namespace
 
 TRadioGroup::TRadioGroup(QWidget *parent) : QGroupBox(parent), m_buttons(new QButtonGroup(this))
 {
@@ -74,6 +99,23 @@ void TRadioGroup::Select(int index)
         m_buttons->setExclusive(true);
     }
     m_selecting = false;
+}
+
+void TRadioGroup::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    if (style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 && !FusionFrame().isNull()) {
+        // The frame as Fusion draws it: 3 pixels down, and below the
+        // caption's line if there is one.
+        const int line = std::max(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight), option.fontMetrics.height());
+        const int top = (isCheckable() || !title().isEmpty() ? line : 0) + 3;
+        const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+        qDrawBorderPixmap(&painter, frame.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), FusionFrame());
+        option.subControls &= ~QStyle::SC_GroupBoxFrame;
+    }
+    painter.drawComplexControl(QStyle::CC_GroupBox, option);
 }
 
 void TRadioGroup::UpdateTabStops()

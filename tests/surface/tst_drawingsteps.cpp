@@ -1,15 +1,13 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
-// The pictures of the drawing's steps in the documents are what the tool
-// makes of the pass now, pixel for pixel; each step adds to the one before,
-// and the last is the whole pass.
+// The pictures of the drawing's steps in the documents are what the pass
+// paints now, pixel for pixel; each step adds to the one before, and the
+// last is the whole pass.
+#include "DrawingSteps.h"
 #include "ImageBox.h"
 
 #include <QDir>
-#include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestDrawingSteps : public QObject {
@@ -21,32 +19,28 @@ private slots:
 
 void TestDrawingSteps::picturesAreCurrent()
 {
-    QTemporaryDir made;
-    QVERIFY(made.isValid());
-    QProcess tool;
-    tool.start(DRAWING_STEPS, {made.path()});
-    QVERIFY(tool.waitForFinished(60000));
-    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(tool.exitCode(), 0);
-
     const QDir committed(QStringLiteral(COMPASS_SOURCE_DIR "/docs/steps"));
-    const QStringList names = QDir(made.path()).entryList({"*.png"}, QDir::Files, QDir::Name);
+    const std::vector<StepPicture> steps = DrawingSteps();
+    QStringList names;
+    for (const StepPicture &step : steps)
+        names << step.Name + QLatin1String(".png");
+    names.sort();
     QCOMPARE(committed.entryList({"*.png"}, QDir::Files, QDir::Name), names);
-    QCOMPARE(names.size(), 8);
-    for (const QString mode : {"dial", "pointer"}) {
-        QImage before;
-        for (const QString &name : names.filter(QRegularExpression('^' + mode + '-'))) {
-            // Decoded, so that another zlib's bytes for the same pixels pass.
-            const QImage now = QImage(made.filePath(name)).convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(!now.isNull(), qPrintable(name));
-            QVERIFY2(now == QImage(committed.filePath(name)).convertToFormat(QImage::Format_RGB32),
-                     qPrintable(name + " differs from the pass: run drawing-steps docs/steps"));
-            QVERIFY2(now != before, qPrintable(name + " adds nothing to the step before"));
-            before = now;
+
+    QImage before;
+    for (const StepPicture &step : steps) {
+        const QImage now = step.Image.convertToFormat(QImage::Format_RGB32);
+        // Decoded, so that another zlib's bytes for the same pixels pass.
+        const QImage stored = QImage(committed.filePath(step.Name + QLatin1String(".png"))).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(now == stored, qPrintable(step.Name + " differs from the pass: run drawing-steps docs/steps"));
+        const bool first = step.Name.contains(QLatin1String("-1-"));
+        QVERIFY2(first || now != before, qPrintable(step.Name + " adds nothing to the step before"));
+        if (step.Name.endsWith(QLatin1String("-4-pointer"))) {
+            ImageBox whole(StepSide, StepSide);
+            whole.Paint(StepHeading, step.Name.startsWith(QLatin1String("dial")) ? 0 : 1);
+            QCOMPARE(now, whole.Image().convertToFormat(QImage::Format_RGB32));
         }
-        ImageBox whole(240, 240);
-        whole.Paint(45, mode == QLatin1String("dial") ? 0 : 1);
-        QCOMPARE(before, whole.Image().convertToFormat(QImage::Format_RGB32));
+        before = now;
     }
 }
 

@@ -19,19 +19,8 @@ here=$(dirname "$0")
 rm -rf "$out"
 mkdir -p "$out"
 if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-    copy=$out/source
-    git clone --quiet --shared --no-checkout "$source_dir" "$copy"
-    git -C "$copy" checkout --quiet --detach "$(git -C "$source_dir" rev-parse HEAD)"
-    git -C "$source_dir" ls-files -z --modified --others --exclude-standard |
-        while IFS= read -r -d '' file; do
-            if [ -e "$source_dir/$file" ]; then
-                mkdir -p "$(dirname "$copy/$file")"
-                cp "$source_dir/$file" "$copy/$file"
-            else
-                rm -f "$copy/$file"
-            fi
-        done
-    source_dir=$copy
+    bash "$source_dir/scripts/clone-tree.sh" "$source_dir" "$out/source" --shared
+    source_dir=$out/source
 fi
 log=$out/build.log
 out=$out/build

@@ -8,6 +8,17 @@ option(COMPASS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 option(COMPASS_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
 if(COMPASS_SANITIZE)
+    # clang++ finds its sanitizers' runtimes in a package of their own.
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fsanitize=address,undefined)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=address,undefined)
+    check_cxx_source_compiles("int main() { return 0; }" COMPASS_SANITIZERS_LINK)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(NOT COMPASS_SANITIZERS_LINK)
+        compass_missing("sanitized build" COMPASS_SANITIZE "links the sanitizers' runtimes" libclang-rt-14-dev)
+    endif()
+
     # Any report ends the process with an error: nothing recovers and goes on.
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)

@@ -11,6 +11,16 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+foreach(tool IN ITEMS "aarch64-linux-gnu-g++ g++-aarch64-linux-gnu" "qemu-aarch64 qemu-user")
+    string(REPLACE " " ";" tool "${tool}")
+    list(GET tool 0 program)
+    find_program(found_${program} ${program} NO_CACHE)
+    if(NOT found_${program})
+        list(GET tool 1 package)
+        message(FATAL_ERROR "The aarch64 build runs ${program}, from the Debian package ${package}, which is "
+            "not installed: scripts/test-arm64 installs scripts/packages-arm64.txt.")
+    endif()
+endforeach()
 
 # The arm64 libraries and their CMake packages live under the host's /usr, in
 # the architecture's own folders; the host's programs are found as usual.

@@ -13,9 +13,10 @@ xclip. Each run starts and stops its own X server, session bus and Orca,
 with Orca's settings in the run's own folder."""
 
 import argparse
-import fcntl
+import errno
 import os
 import re
+import socket
 import subprocess
 import sys
 import time
@@ -35,7 +36,7 @@ class Orca:
     def __init__(self, session):
         self.session = session
         self._nudged = 0.0
-        self.log = os.path.join(session.workdir, "orca-debug.out")
+        self.log = os.path.join(session.workdir, "orca-debug.log")  # shown with the others on a failure
         process = session.start(["orca", "--disable", "speech", "--user-prefs",
                                  os.path.join(session.workdir, "orca-settings"), "--debug-file", self.log], "orca")
         wait_for("Orca started", lambda: "Startup complete" in self._text() or process.poll() is not None,
@@ -67,20 +68,31 @@ class Orca:
                 self._nudged = time.monotonic()
             return None
         try:
-            return wait_for(repr(what), said, timeout=20)
+            return wait_for(repr(what), said)
         except Failure:
             raise Failure(f"Orca never said {what!r}; after the first {after} it said {self.spoken()[after:]}")
 
 
-# Orca runs once for each user: a second one quits, and one started with
-# --replace kills every other. Runs of this test (another build tree's among
-# them) take turns through this lock.
-LOCK = "/tmp/compass-e2e-orca.lock"
+# Orca runs once for each user, counting every process of that user on the
+# machine: a second one quits, and one started with --replace kills every
+# other. Runs of this test take turns, another build tree's and one in a
+# root of its own (with its own /tmp and process numbers) among them,
+# through a name in the abstract socket namespace, which the machine's
+# network namespace holds for them all and which is let go when its holder
+# ends, however it ends.
+LOCK = "\0compass-e2e-orca"
 
 
 def run(args, workdir):
-    with open(LOCK, "a") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as lock:
+        while True:
+            try:
+                lock.bind(LOCK)
+                break
+            except OSError as error:
+                if error.errno != errno.EADDRINUSE:
+                    raise
+                time.sleep(0.2)
         run_with_orca(args, workdir)
 
 

@@ -31,6 +31,55 @@ private:
     render::RecordingCanvas m_recorder;
 };
 
+// Paints the box as the window's buffer of `ratio` is painted, until the
+// pass leaves its size alone; the last picture.
+QImage PaintedAt(TPaintBox &box, qreal ratio)
+{
+    QImage shown;
+    for (int passes = 0; passes < 4; ++passes) {
+        const QSize before = box.size();
+        shown = QImage((QSizeF(before) * ratio).toSize(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(ratio);
+        shown.fill(Qt::white);
+        box.render(&shown);
+        if (box.size() == before)
+            break;
+    }
+    return shown;
+}
+
+// compass-render's picture and trace of a box of `size` at `dpi`.
+std::pair<QImage, QStringList> Rendered(QSize size, int dpi, int heading, int type)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("compass.png"));
+    QProcess tool;
+    tool.start(QStringLiteral(COMPASS_RENDER),
+               {"--size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "--dpi", QString::number(dpi),
+                "--heading", QString::number(heading), "--type", type == 0 ? "dial" : type == 1 ? "pointer" : "none",
+                "--trace", "--out", png});
+    if (!dir.isValid() || !tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    return {QImage(png).convertToFormat(QImage::Format_RGB32),
+            QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'))};
+}
+
+// How the shown picture differs from the drawn one in the drawn one's
+// area, in words; empty where it does not.
+QString Differences(const QImage &shown, const QImage &drawn)
+{
+    if (drawn.isNull() || shown.width() < drawn.width() || shown.height() < drawn.height())
+        return QStringLiteral("shown %1 x %2, drawn %3 x %4")
+            .arg(shown.width()).arg(shown.height()).arg(drawn.width()).arg(drawn.height());
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (shown.pixel(x, y) != drawn.pixel(x, y) && differ++ == 0)
+                first = {x, y};
+    return differ == 0 ? QString() : QStringLiteral("%1 pixels differ, the first at %2, %3").arg(differ).arg(first.x()).arg(first.y());
+}
+
 } // namespace
 
 class TestPaintBox : public QObject {
@@ -41,6 +90,7 @@ private slots:
     void fontOnTheCanvas();
     void devicePixels_data();
     void devicePixels();
+    void followsAChangeOfRatio();
 };
 
 void TestPaintBox::fontOnTheCanvas_data()
@@ -136,46 +186,34 @@ void TestPaintBox::devicePixels()
         FixedInputs inputs(heading, type);
         render::CompassPaint(traced, inputs);
     });
-    // Painted as the window's buffer is, until the pass leaves the size alone.
-    QImage shown;
-    for (int passes = 0; passes < 4; ++passes) {
-        const QSize before = box.size();
-        shown = QImage((QSizeF(before) * ratio).toSize(), QImage::Format_RGB32);
-        shown.setDevicePixelRatio(ratio);
-        shown.fill(Qt::white);
-        box.render(&shown);
-        if (box.size() == before)
-            break;
-    }
+    const QImage shown = PaintedAt(box, ratio);
     QCOMPARE(box.width(), box.height());
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString png = dir.filePath(QStringLiteral("compass.png"));
-    QProcess tool;
-    tool.start(QStringLiteral(COMPASS_RENDER),
-               {"--size", QStringLiteral("%1x%2").arg(deviceSize.width()).arg(deviceSize.height()), "--dpi",
-                QString::number(devicePixelsPerInch), "--heading", QString::number(heading), "--type",
-                type == 0 ? "dial" : type == 1 ? "pointer" : "none", "--trace", "--out", png});
-    QVERIFY(tool.waitForFinished(60000));
-    QCOMPARE(tool.exitCode(), 0);
-    const QStringList expected = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const auto [drawn, expected] = Rendered(deviceSize, devicePixelsPerInch, heading, type);
     const QStringList lines = QString::fromStdString(trace.str()).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < qMin(lines.size(), expected.size()); ++i)
         QCOMPARE(lines[i], expected[i]);
     QCOMPARE(lines.size(), expected.size());
-
-    const QImage drawn = QImage(png).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(drawn.width(), deviceSize.width());
-    QVERIFY(shown.width() >= drawn.width() && shown.height() >= drawn.height());
-    int differ = 0;
-    QPoint first(-1, -1);
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            if (shown.pixel(x, y) != drawn.pixel(x, y) && differ++ == 0)
-                first = {x, y};
-    QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
-                                         .arg(differ).arg(first.x()).arg(first.y())));
+    const QString differences = Differences(shown, drawn);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+}
+
+// A window moved to a screen of another ratio, or whose screen changes its
+// ratio, paints its box at the new one from the next paint on.
+void TestPaintBox::followsAChangeOfRatio()
+{
+    TPaintBox box;
+    box.resize(325, 325);
+    connect(&box, &TPaintBox::OnPaint, this, [&] {
+        FixedInputs inputs(45, 0);
+        render::CompassPaint(box, inputs);
+    });
+    for (qreal ratio : {1.0, 2.0, 3.0, 1.5, 1.0}) {
+        const int side = qRound(325 * ratio);
+        const QString differences = Differences(PaintedAt(box, ratio), Rendered(QSize(side, side), qRound(96 * ratio), 45, 0).first);
+        QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("at ratio %1: %2").arg(ratio).arg(differences)));
+    }
 }
 
 QTEST_MAIN(TestPaintBox)

@@ -4,6 +4,7 @@
 #include "TForm.h"
 
 #include "FormLayout.h"
+#include "ScaleFollower.h"
 #include "WindowPlacement.h"
 
 #include <QDynamicPropertyChangeEvent>
@@ -15,6 +16,7 @@
 TForm::TForm(int screenPpi, QWidget *parent)
     : QWidget(parent), m_screenPpi(screenPpi), m_placement(new WindowPlacement(*this))
 {
+    new ScaleFollower(*this);
 }
 
 TForm::~TForm() = default;

@@ -1,0 +1,32 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// Keeps a window drawn at its screen's scale. Qt 6.4's Wayland platform takes
+// an output's scale when the window enters the output, and misses a change of
+// the scale of the output it is on (the desktop's display settings changed
+// while the program runs): the window would go on drawing at the old scale,
+// enlarged by the compositor. Where the screen's device pixel ratio and the
+// window's part, the window is made anew on the platform, which takes the
+// screen's scale, and shown again as it was; its layout stays.
+class ScaleFollower : public QObject {
+public:
+    // Follows `window`, a top-level widget, as a child of it.
+    explicit ScaleFollower(QWidget &window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool Parted() const;
+    void Follow();
+
+    QWidget &m_window;
+    bool m_following = false;
+    qreal m_followed = 0; // the screen's ratio the window was last made anew for
+};

@@ -15,10 +15,22 @@ it there:
              shade and its undo where the window manager shades, and after
              the second move through a fullscreen request and its undo
   kept       a maximise and a fullscreen request, and two double clicks on
-             the title bar, leave the window in its normal state, size and
-             place, with the whole picture painted
+             the title bar (and under awesome its own maximise, Mod4+m),
+             leave the window in its normal state, size and place, with the
+             whole picture painted
   icons      the window icon at every size a desktop shows
   focus      the keyboard in the text box from the start
+  tiled      under i3, tiled (`floating disable`), alone and beside another
+             window, and after a fullscreen request taken back: every pixel
+             of the client area painted as specified, the layout as at the
+             first showing, centred where the tile is larger, from the top
+             or left where it is smaller, the window's background around
+             it; no resize for 2 s once the tile is taken; floated again,
+             the window at its own size and as at first
+
+With --monitors primary-right the screen is two monitors side by side
+(xrandr --setmonitor), the primary one on the right, where the window is
+to be centred.
 
 Each check given on the command line runs in that order; every failure is
 reported, and the run fails if any did. Each run starts and stops its own
@@ -32,13 +44,16 @@ import time
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from support.checks import Checklist, Failure, check, run_in_scratch, wait_for  # noqa: E402
+from support.checks import Checklist, Failure, check, poll, run_in_scratch, wait_for  # noqa: E402
 from support.compass import check_compass  # noqa: E402
 from support.session import TITLE, Session, close_window  # noqa: E402
 from Xlib import X, error as xerror, protocol  # noqa: E402
 
-CHECKS = ("placed", "steady", "no-resize", "moved", "kept", "icons", "focus")
+CHECKS = ("placed", "steady", "no-resize", "moved", "kept", "icons", "focus", "tiled")
+# The screen, and its monitors (name, left, width): one, or two side by
+# side with the primary one on the right.
 SCREEN = (1280, 1024)
+MONITORS = {None: [], "primary-right": [("left", 0, 1280), ("*right", 1280, 1280)]}
 # The window at 120 pixels per inch, and its compass (left, top, side).
 CLIENT = (888, 643)
 COMPASS = (432, 128, 433)
@@ -49,6 +64,13 @@ WATCH = 1.5
 
 # How long a person takes at least between two actions.
 PACE = 0.5
+
+# How long a tiled window is watched for resizes once it has its tile.
+STILL = 2.0
+
+# Window managers that bind no Alt+F4 to closing a window: the window is
+# closed as a task bar closes it there.
+NO_ALT_F4 = {"twm", "awesome", "i3"}
 
 # _MOTIF_WM_HINTS: flags, functions, decorations.
 MWM_HINTS_FUNCTIONS, MWM_HINTS_DECORATIONS = 0x1, 0x2
@@ -87,13 +109,30 @@ class Desk:
         return [self.x.get_atom_name(a) for a in self.cardinals(wid, name) or []]
 
     def extents(self, wid):
-        """(left, right, top, bottom) of the frame; zero with no window manager."""
-        return tuple(self.cardinals(wid, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0))
+        """(left, right, top, bottom) of the frame: as the window manager
+        says it, or else as the window that holds the window on the screen
+        has it (a reparenting window manager's frame, with its border);
+        zero with no window manager."""
+        said = self.cardinals(wid, "_NET_FRAME_EXTENTS")
+        if said:
+            return tuple(said)
+        outer = self.window(wid)
+        while (tree := outer.query_tree()).parent not in (tree.root, X.NONE):
+            outer = tree.parent
+        frame = outer.get_geometry()
+        (x, y), (width, height) = self.position(wid), self.size(wid)
+        right, bottom = frame.x + frame.width + 2 * frame.border_width, frame.y + frame.height + 2 * frame.border_width
+        return (x - frame.x, right - x - width, y - frame.y, bottom - y - height)
 
     def frame_position(self, wid):
         x, y = self.position(wid)
         left, _, top, _ = self.extents(wid)
         return (x - left, y - top)
+
+    def supports(self, name):
+        """Whether the window manager lists that atom (_NET_SUPPORTED)."""
+        supported = self.root.get_full_property(self.session.atom("_NET_SUPPORTED"), X.AnyPropertyType)
+        return supported is not None and self.session.atom(name) in supported.value
 
     def state(self, wid):
         return [name.removeprefix("_NET_WM_STATE_") for name in self.atoms(wid, "_NET_WM_STATE")]
@@ -149,16 +188,56 @@ def watch_mapping(desk, program):
     return started, wid, seen
 
 
-def expected_frame(outer):
-    return tuple(max((s - o) // 2, 0) for s, o in zip(SCREEN, outer))
+def expected_frame(outer, primary):
+    """Where a frame of that size is centred on the primary monitor (left,
+    width)."""
+    left, width = primary
+    return (left + max((width - outer[0]) // 2, 0), max((SCREEN[1] - outer[1]) // 2, 0))
+
+
+def layout_place(size):
+    """Where the layout stands in a client area of that size: centred where
+    the area is larger, from its left or top edge where it is smaller."""
+    return tuple(max((s - c) // 2, 0) for s, c in zip(size, CLIENT))
+
+
+def off_layout(picture, reference, background):
+    """What in a client area's picture is not as specified: the part of the
+    layout that fits, as at the first showing (`reference`), where
+    layout_place puts it, and `background` all round. Returns the number of
+    pixels that differ in the layout and around it, and of those around it
+    that are black."""
+    width, height = picture.width, picture.height
+    x, y = layout_place((width, height))
+    shown = (min(CLIENT[0], width - x), min(CLIENT[1], height - y))
+    wrong = picture.crop(x, y, *shown).differing(reference.crop(0, 0, *shown))
+    around = black = 0
+    for row in range(height):
+        line = picture.pixels[3 * row * width:3 * (row + 1) * width]
+        parts = [line[:3 * x], line[3 * (x + shown[0]):]] if y <= row < y + shown[1] else [line]
+        for part in parts:
+            if part != background * (len(part) // 3):
+                pixels = [part[i:i + 3] for i in range(0, len(part), 3)]
+                around += sum(p != background for p in pixels)
+                black += pixels.count(bytes(3))
+    return wrong, around, black
 
 
 def run(args, workdir):
     checks = Checklist()
     verify = checks.verify
 
-    with Session(workdir, dpi=120, screen="x".join(map(str, SCREEN)), wm=args.wm) as session:
+    monitors = MONITORS[args.monitors]
+    screen = (sum(width for _, _, width in monitors) or SCREEN[0], SCREEN[1])
+    primary = next(((left, width) for name, left, width in monitors if name.startswith("*")), (0, SCREEN[0]))
+    with Session(workdir, dpi=120, screen="x".join(map(str, screen)), wm=args.wm) as session:
         desk = Desk(session)
+        for name, left, width in monitors:
+            # The first takes Xvfb's one output, so that no monitor of the
+            # whole screen is left beside them; a leading * makes it primary.
+            output = "screen" if left == 0 else "none"
+            subprocess.run(["xrandr", "--setmonitor", name, f"{width}/{width // 4}x{SCREEN[1]}/{SCREEN[1] // 4}+{left}+0",
+                            output], env=session.env, check=True, capture_output=True, timeout=10)
         # The pointer away from where the window will be: with no window
         # manager the keyboard would follow it. (Xwayland's pointer is
         # weston's, not the test's to move.)
@@ -175,7 +254,7 @@ def run(args, workdir):
         extents = desk.extents(wid)
         left, right, top, bottom = extents
         home = desk.frame_position(wid)
-        centred = expected_frame((client[0] + left + right, client[1] + top + bottom))
+        centred = expected_frame((client[0] + left + right, client[1] + top + bottom), primary)
 
         # The picture at the first showing, once painted: every later one
         # must be the same.
@@ -292,6 +371,14 @@ def run(args, workdir):
                         time.sleep(PACE)  # two double clicks, not one quadruple
                     ok, seen_state = normal_at(place)
                     verify(name, ok, f"after two double clicks on the title bar: {seen_state or 'as before'}")
+                if session.wm == "awesome":
+                    # awesome's own maximise, which its title bar's button
+                    # does as well.
+                    session.xdotool("windowactivate", "--sync", hex_id)
+                    session.xdotool("key", "super+m")
+                    session.settle()
+                    ok, seen_state = normal_at(place)
+                    verify(name, ok, f"after Mod4+m: {seen_state or 'as before'}")
             elif name == "icons":
                 data = desk.cardinals(wid, "_NET_WM_ICON") or []
                 sizes, at = [], 0
@@ -307,9 +394,13 @@ def run(args, workdir):
                 # it gives the heading. A window manager's actions above may
                 # have moved the focus to no window: the window is activated
                 # again then, as a click on it would, which leaves the focus
-                # inside it where it was.
-                if session.wm is not None:
+                # inside it where it was; where the window manager takes no
+                # such request (twm), its focus follows the pointer.
+                if desk.supports("_NET_ACTIVE_WINDOW"):
                     session.xdotool("windowactivate", "--sync", hex_id)
+                elif session.wm is not None:
+                    x, y = desk.position(wid)
+                    session.move_pointer(x + COMPASS[0] + COMPASS[2] // 2, y + COMPASS[1] + COMPASS[2] // 2)
                 session.xdotool("key", "Tab", "ctrl+a", "ctrl+c")
 
                 def copied():
@@ -322,20 +413,104 @@ def run(args, workdir):
                     text = None
                 verify(name, text == "45", f"Tab then copy from the start gives {text!r}, expected the heading '45'")
 
+            elif name == "tiled":
+                tiled(session, desk, wid, reference, verify)
+
         check(program.poll() is None, "the program ended")
-        close_window(session, hex_id, program, keyboard=True)
+        close_window(session, hex_id, program, keyboard=session.wm not in NO_ALT_F4)
     checks.close(f"under {args.wm or 'no window manager'}")
+
+
+def tiled(session, desk, wid, reference, verify):
+    """The "tiled" check, under i3: the window tiled as its user tiles it,
+    then split beside another window, then asked for full screen, then
+    floated again. i3 tiles the test's probe windows too, so that no
+    session.settle() is made while the window is tiled: each step waits for
+    what it is to bring."""
+    name = "tiled"
+    window = desk.window(wid)
+    # The panel's background, which is the window's (the layout's colour
+    # for both), inside its raised edge.
+    background = bytes(reference.at(4, 4))
+
+    def i3(*command):
+        subprocess.run(["i3-msg", *command], env=session.env, check=True, capture_output=True, timeout=10)
+
+    def still(what):
+        """The window's size once it has stood for STILL seconds, checked
+        to have kept its size meanwhile (the program's one request for its
+        own size, which i3 answers with the tile, is no resize)."""
+        window.change_attributes(event_mask=X.StructureNotifyMask)
+        desk.x.sync()
+        while desk.x.pending_events():
+            desk.x.next_event()
+        size = desk.size(wid)
+        time.sleep(STILL)
+        sizes = [size]
+        while desk.x.pending_events():
+            event = desk.x.next_event()
+            if event.type == X.ConfigureNotify and event.window.id == wid:
+                sizes.append((event.width, event.height))
+        resizes = sum(a != b for a, b in zip(sizes, sizes[1:]))
+        verify(name, resizes == 0, f"{what}: {resizes} resizes in {STILL} s once the tile was taken")
+        return desk.size(wid)
+
+    def as_specified(what):
+        size = still(what)
+
+        def picture():
+            image = desk.picture(wid)
+            return image, off_layout(image, reference, background)
+        # Painted once the window manager has shown it at that size.
+        image, (wrong, around, black) = poll(picture, lambda taken: taken[1][:2] == (0, 0), timeout=5)
+        verify(name, wrong == 0 and around == 0,
+               f"{what}, {size[0]} x {size[1]}, layout at {layout_place(size)}: {wrong} pixels of the layout "
+               f"differ, {around} around it are not the background ({black} black)")
+        return size
+
+    i3(f"[id={wid}] floating disable")
+    tile = wait_for("the window tiled", lambda: desk.size(wid) != CLIENT and desk.size(wid), timeout=5)
+    tile = as_specified("tiled alone")
+    # Beside a window of the test's own: a narrower tile.
+    other = desk.root.create_window(0, 0, 100, 100, 0, X.CopyFromParent)
+    other.set_wm_name("beside")
+    other.map()
+    desk.x.flush()
+    wait_for("a narrower tile", lambda: desk.size(wid)[0] < CLIENT[0], timeout=5)
+    # The window active again, with the text cursor in its text box as at
+    # the first showing.
+    session.xdotool("windowactivate", "--sync", hex(wid))
+    as_specified("beside another window")
+    other.destroy()
+    desk.x.flush()
+    wait_for("the whole tile again", lambda: desk.size(wid) == tile, timeout=5)
+    desk.request_state(wid, 1, "FULLSCREEN")
+    wait_for("the full-screen state taken back", lambda: "FULLSCREEN" not in desk.state(wid)
+             and desk.size(wid) == tile, timeout=5)
+    as_specified("after a full-screen request")
+    i3(f"[id={wid}] floating enable")
+    try:
+        wait_for("its own size", lambda: desk.size(wid) == CLIENT and desk.picture(wid) == reference, timeout=5)
+        floated = True
+    except Failure:
+        floated = False
+    verify(name, floated, f"floated again: {desk.size(wid)[0]} x {desk.size(wid)[1]}, "
+           f"{'as at first' if floated else 'not as at first'}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--wm", help="the window manager, or none")
-    parser.add_argument("checks", nargs="*", help=f"the checks to run, of {', '.join(CHECKS)}; all by default")
+    parser.add_argument("--monitors", choices=[name for name in MONITORS if name], help="two monitors, not one")
+    parser.add_argument("checks", nargs="*",
+                        help=f"the checks to run, of {', '.join(CHECKS)}; all but tiled by default")
     args = parser.parse_args()
-    args.checks = args.checks or list(CHECKS)
+    args.checks = args.checks or [name for name in CHECKS if name != "tiled"]
     for name in set(args.checks) - set(CHECKS):
         parser.error(f"no check named {name!r}")
+    if "tiled" in args.checks and args.wm != "i3":
+        parser.error("the window is tiled under i3 only")
     args.wm = None if args.wm in (None, "none") else args.wm
     return run_in_scratch("compass-wm-", lambda workdir: run(args, workdir))
 

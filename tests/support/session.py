@@ -70,6 +70,18 @@ WINDOW_MANAGERS = {
     "icewm": (["icewm"], "frame request", {}),
     "fluxbox": (["fluxbox"], "map", {".fluxbox/overlay": "background: none\n"}),
     "kwin": (["dbus-run-session", "--", "env", "KWIN_COMPOSE=N", "kwin_x11", "--replace"], "map", {}),
+    "mutter": (["dbus-run-session", "--", "mutter", "--x11", "--replace", "--sm-disable"], "map", {}),
+    "marco": (["marco", "--no-composite", "--sm-disable"], "frame request", {}),
+    # twm places a window that asks for no place where the pointer is
+    # clicked: the probe windows are placed at random instead. Its title bar
+    # moves the window itself, not an outline drawn with the server grabbed.
+    "twm": (["twm"], "map", {".twmrc": 'RandomPlacement\nNoGrabServer\nOpaqueMove\nMoveDelta 3\n'
+                                       'Function "move-or-raise" { f.move f.deltastop f.raise }\n'
+                                       'Button1 = : title : f.function "move-or-raise"\n'}),
+    # awesome with its default configuration.
+    "awesome": (["awesome"], "map", {}),
+    # i3 without its bar, which would run i3status.
+    "i3": (["i3"], "map", {"config/i3/config": "# i3 config file (v4)\nfont pango:DejaVu Sans 8\n"}),
 }
 
 
@@ -411,9 +423,9 @@ class Bus:
 def close_window(session, wid, program, keyboard=False):
     """Closes the window as a task bar's close button does: asks the window
     manager (_NET_CLOSE_WINDOW), which asks the program (WM_DELETE_WINDOW);
-    where there is no window manager, or it is weston (whose Xwayland takes
-    no keys from the test and which offers no such request), the test asks
-    the program itself. With keyboard, by the window manager's Alt+F4
+    where there is no window manager, or one that offers no such request
+    (weston, whose Xwayland takes no keys from the test either, and twm), the
+    test asks the program itself. With keyboard, by the window manager's Alt+F4
     instead. (With the accessibility bus on, Qt keeps a copy of every key
     event until the bus answers for it, and leaks the copy of one still
     unanswered when the program ends, so that a key press makes the
@@ -422,6 +434,9 @@ def close_window(session, wid, program, keyboard=False):
     checks that the program ends, with status 0, once its window has gone;
     where it does not, the failure tells where each of its threads waits."""
     window = session.x.create_resource_object("window", int(wid, 0))
+    supported = session.x.screen().root.get_full_property(session.atom("_NET_SUPPORTED"), Xatom.ATOM)
+    offered = session.wm != "weston" and supported is not None and \
+        session.atom("_NET_CLOSE_WINDOW") in supported.value
 
     def gone():
         try:
@@ -429,7 +444,7 @@ def close_window(session, wid, program, keyboard=False):
         except xerror.BadWindow:
             return True
     for attempt in range(3):
-        if session.wm in (None, "weston"):
+        if not offered:
             window.send_event(protocol.event.ClientMessage(
                 window=window, client_type=session.atom("WM_PROTOCOLS"),
                 data=(32, [session.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])), event_mask=X.NoEventMask)

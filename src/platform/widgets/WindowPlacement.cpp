@@ -112,22 +112,26 @@ void WindowPlacement::Centre(const QMargins &frame)
 
 void WindowPlacement::FrameSaid()
 {
-    if (m_frame)
-        Framed(m_frame->Margins());
+    if (!m_frame)
+        return;
+    m_frameSaid = m_frame->Margins();
+    Framed();
 }
 
-// The frame known after the mapping: the window placed again with it, if
-// the window manager put the window where it was asked to (or its frame
-// there); one that placed it elsewhere places windows itself.
-void WindowPlacement::Framed(const std::optional<QMargins> &frame)
+// Once the window is mapped and its frame known (said, or read from the
+// windows where the window manager says none), it is placed again with the
+// frame, if the window manager put it where it was asked to (or its frame
+// there); one that put it elsewhere places windows itself.
+void WindowPlacement::Framed()
 {
-    if (!m_frameAwaited)
+    if (!m_frameAwaited || !m_mapped || (m_frame && !m_frameSaid))
         return;
+    const std::optional<QMargins> frame = m_frame ? m_frameSaid : X11Window::FrameFromTree(m_window);
     m_frameAwaited = false;
     m_frame.reset();
-    const QPoint at = m_window.geometry().topLeft();
+    const std::optional<QPoint> at = X11Window::Position(m_window);
     const QPoint asked = m_kept.topLeft();
-    if (frame && (at == asked || at == asked + QPoint(frame->left(), frame->top())))
+    if (frame && at && (*at == asked || *at == asked + QPoint(frame->left(), frame->top())))
         Centre(*frame);
 }
 
@@ -271,11 +275,7 @@ bool WindowPlacement::nativeEventFilter(const QByteArray &eventType, void *messa
         QMetaObject::invokeMethod(this, &WindowPlacement::MappedAgain, Qt::QueuedConnection);
     } else if (X11Window::IsMapping(eventType, message, m_window)) {
         m_mapped = true;
-        // Where the window manager says no frame, the frame read from the
-        // windows, once Qt has taken in what came before the mapping.
-        if (m_frameAwaited && !m_frame)
-            QMetaObject::invokeMethod(this, [this] { Framed(X11Window::FrameFromTree(m_window)); },
-                                      Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &WindowPlacement::Framed, Qt::QueuedConnection);
     }
     return false;
 }

@@ -60,7 +60,7 @@ private:
     void FirstShowing();
     void Centre(const QMargins &frame);
     void FrameSaid();
-    void Framed(const std::optional<QMargins> &frame);
+    void Framed();
     void MoveTo(const QRect &geometry);
     void Request(const QRect &geometry);
     bool Asking();
@@ -81,11 +81,12 @@ private:
     // The window's own place and size in the normal state.
     QRect m_kept;
     bool m_placed = false;
-    // From the first showing until the frame is known, where the window
-    // manager could not say it before the window was mapped: said later
-    // (watched by m_frame) or read at the mapping.
+    // From the first showing until the window is mapped and its frame
+    // known, where the window manager could not say it before the mapping:
+    // said later (watched by m_frame) or read at the mapping.
     bool m_frameAwaited = false;
     std::unique_ptr<FrameExtents> m_frame;
+    std::optional<QMargins> m_frameSaid;
     // The program's last move, until the window manager has put the window
     // there; what it adds to a place asked for, as measured.
     std::optional<QRect> m_asked;

@@ -291,6 +291,19 @@ std::optional<QMargins> FrameFromTree(const QWidget &window)
                     outer.bottom() - inner.bottom());
 }
 
+std::optional<QPoint> Position(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return std::nullopt;
+    const auto at = Owned(x->TranslateCoordinatesReply(
+        x->Connection, x->TranslateCoordinates(x->Connection, id, x->Root, 0, 0), nullptr));
+    if (!at)
+        return std::nullopt;
+    return QPoint(at->dst_x, at->dst_y);
+}
+
 void RequestGeometry(const QWidget &window, const QRect &geometry)
 {
     const Xcb *x = X11();

@@ -52,6 +52,9 @@ void LeaveMaximisedAndFullScreen(const QWidget &window);
 // border. For window managers that never say the frame (_NET_FRAME_EXTENTS).
 std::optional<QMargins> FrameFromTree(const QWidget &window);
 
+// Where `window`'s client area is on the screen, as the X server has it now.
+std::optional<QPoint> Position(const QWidget &window);
+
 // Asks for `window`'s client area at `geometry`, or at `size` where it is,
 // which the window manager may refuse or change: Qt's record of the
 // window's geometry stays what the window has until the window manager

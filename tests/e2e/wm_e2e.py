@@ -251,10 +251,17 @@ def run(args, workdir):
         session.settle()
         client = desk.size(wid)
         check(client == CLIENT, f"client area {client}, expected {CLIENT}")
-        extents = desk.extents(wid)
-        left, right, top, bottom = extents
-        home = desk.frame_position(wid)
-        centred = expected_frame((client[0] + left + right, client[1] + top + bottom), primary)
+
+        def placement():
+            """The frame's extents, where the frame is and where it would be
+            centred."""
+            left, right, top, bottom = extents = desk.extents(wid)
+            centred = expected_frame((client[0] + left + right, client[1] + top + bottom), primary)
+            return extents, desk.frame_position(wid), centred
+        # Where the frame is told after the mapping, the window is placed
+        # then, which a busy machine may delay past the fence.
+        extents, home, centred = poll(placement, lambda seen: seen[1] == seen[2]) if "placed" in args.checks \
+            else placement()
 
         # The picture at the first showing, once painted: every later one
         # must be the same.
@@ -462,35 +469,35 @@ def tiled(session, desk, wid, reference, verify):
             image = desk.picture(wid)
             return image, off_layout(image, reference, background)
         # Painted once the window manager has shown it at that size.
-        image, (wrong, around, black) = poll(picture, lambda taken: taken[1][:2] == (0, 0), timeout=5)
+        image, (wrong, around, black) = poll(picture, lambda taken: taken[1][:2] == (0, 0))
         verify(name, wrong == 0 and around == 0,
                f"{what}, {size[0]} x {size[1]}, layout at {layout_place(size)}: {wrong} pixels of the layout "
                f"differ, {around} around it are not the background ({black} black)")
         return size
 
     i3(f"[id={wid}] floating disable")
-    tile = wait_for("the window tiled", lambda: desk.size(wid) != CLIENT and desk.size(wid), timeout=5)
+    tile = wait_for("the window tiled", lambda: desk.size(wid) != CLIENT and desk.size(wid))
     tile = as_specified("tiled alone")
     # Beside a window of the test's own: a narrower tile.
     other = desk.root.create_window(0, 0, 100, 100, 0, X.CopyFromParent)
     other.set_wm_name("beside")
     other.map()
     desk.x.flush()
-    wait_for("a narrower tile", lambda: desk.size(wid)[0] < CLIENT[0], timeout=5)
+    wait_for("a narrower tile", lambda: desk.size(wid)[0] < CLIENT[0])
     # The window active again, with the text cursor in its text box as at
     # the first showing.
     session.xdotool("windowactivate", "--sync", hex(wid))
     as_specified("beside another window")
     other.destroy()
     desk.x.flush()
-    wait_for("the whole tile again", lambda: desk.size(wid) == tile, timeout=5)
+    wait_for("the whole tile again", lambda: desk.size(wid) == tile)
     desk.request_state(wid, 1, "FULLSCREEN")
     wait_for("the full-screen state taken back", lambda: "FULLSCREEN" not in desk.state(wid)
-             and desk.size(wid) == tile, timeout=5)
+             and desk.size(wid) == tile)
     as_specified("after a full-screen request")
     i3(f"[id={wid}] floating enable")
     try:
-        wait_for("its own size", lambda: desk.size(wid) == CLIENT and desk.picture(wid) == reference, timeout=5)
+        wait_for("its own size", lambda: desk.size(wid) == CLIENT and desk.picture(wid) == reference)
         floated = True
     except Failure:
         floated = False

@@ -236,8 +236,9 @@ def run(args, workdir):
             # The first takes Xvfb's one output, so that no monitor of the
             # whole screen is left beside them; a leading * makes it primary.
             output = "screen" if left == 0 else "none"
-            subprocess.run(["xrandr", "--setmonitor", name, f"{width}/{width // 4}x{SCREEN[1]}/{SCREEN[1] // 4}+{left}+0",
-                            output], env=session.env, check=True, capture_output=True, timeout=10)
+            geometry = f"{width}/{width // 4}x{SCREEN[1]}/{SCREEN[1] // 4}+{left}+0"  # pixels/millimetres
+            subprocess.run(["xrandr", "--setmonitor", name, geometry, output], env=session.env, check=True,
+                           capture_output=True, timeout=10)
         # The pointer away from where the window will be: with no window
         # manager the keyboard would follow it. (Xwayland's pointer is
         # weston's, not the test's to move.)

@@ -143,6 +143,9 @@ void WindowPlacement::MoveTo(const QRect &geometry)
         m_asked = geometry;
         m_askedAt.start();
         m_askedAgain = false;
+        // Where no answer comes, asked again while a state is being taken
+        // back.
+        QTimer::singleShot(answerMs, this, &WindowPlacement::Return);
     }
     Request(geometry);
 }
@@ -163,10 +166,16 @@ void WindowPlacement::Request(const QRect &geometry)
 // taken off (for every later move too).
 void WindowPlacement::Landed()
 {
-    const QRect asked = *m_asked;
-    // Not yet the answer: the window manager going through a state first.
-    if (m_window.size() != asked.size() || m_window.windowState() & imposedStates)
+    // Not yet the answer while the window manager still holds a state.
+    if (m_window.windowState() & imposedStates || X11Window::MaximisedOrFullScreen(m_window))
         return;
+    const QRect asked = *m_asked;
+    if (m_window.size() != asked.size()) {
+        // Put elsewhere: asked again, while a state is being taken back.
+        m_asked.reset();
+        Return();
+        return;
+    }
     const QPoint off = m_window.geometry().topLeft() - asked.topLeft();
     if (off.isNull() || m_askedAgain || std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
         m_asked.reset();
@@ -179,7 +188,7 @@ void WindowPlacement::Landed()
 
 bool WindowPlacement::Asking()
 {
-    if (m_asked && m_askedAt.hasExpired(answerMs))
+    if (m_asked && m_askedAt.elapsed() >= answerMs)
         m_asked.reset();
     return m_asked.has_value();
 }
@@ -233,8 +242,11 @@ void WindowPlacement::TakeBackState()
 // read and the state taken back here as well.
 void WindowPlacement::TakeBackX11State()
 {
-    if (!X11Window::MaximisedOrFullScreen(m_window))
+    if (!X11Window::MaximisedOrFullScreen(m_window)) {
+        // The state gone: the window back where it was, if it is not yet.
+        Return();
         return;
+    }
     ++m_states;
     StartReturning();
     X11Window::LeaveMaximisedAndFullScreen(m_window);

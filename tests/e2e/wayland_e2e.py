@@ -39,16 +39,20 @@ COMPASS = (324, 96, 325)
 
 def find_compass(image, least):
     """The top-left corner and side of the compass: the first row with at
-    least `least` black pixels in a row, the compass's top border."""
+    least `least` black pixels in a row, the compass's top border. Each row
+    is searched as bytes: a screen at scale 3 has twelve million pixels."""
+    black = bytes(BLACK) * least
+    width = 3 * image.width
     for y in range(image.height):
-        run = 0
-        for x in range(image.width + 1):
-            if x < image.width and image.at(x, y) == BLACK:
-                run += 1
-            elif run >= least:
-                return (x - run, y), run
-            else:
-                run = 0
+        row = image.pixels[y * width:(y + 1) * width]
+        at = row.find(black)
+        while at >= 0 and at % 3:  # inside a pixel of another colour
+            at = row.find(black, at + 1)
+        if at >= 0:
+            x = end = at // 3
+            while end < image.width and image.at(end, y) == BLACK:
+                end += 1
+            return (x, y), end - x
     return None
 
 
@@ -98,7 +102,7 @@ def run(args, workdir):
             return image, at, side
         compass_shown.last = Failure(f"no compass of side {least} or more on the screen")
         try:
-            image, at, side = wait_for("the compass", compass_shown, timeout=20)
+            image, at, side = wait_for("the compass", compass_shown)
         except Failure:
             raise compass_shown.last
         check(s > 1 or side == COMPASS[2], f"the compass's side is {side}, expected {COMPASS[2]}")

@@ -58,6 +58,8 @@ void TPaintBox::SetHeight(int height)
 void TPaintBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (!painter.isActive())
+        return;
     // The ratio of what is painted on: the window's buffer, or the image a
     // grab or render() fills.
     m_ratio = painter.paintEngine()->paintDevice()->devicePixelRatio();

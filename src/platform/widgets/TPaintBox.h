@@ -13,8 +13,9 @@
 
 // A drawing area without a background of its own: what its parent shows
 // stays visible where the OnPaint handler draws nothing. Each paint binds
-// the canvas to the widget, puts the widget's font and colour (as the brush)
-// on it and raises OnPaint. Assistive technology sees it as a picture.
+// the canvas to a clear image of the box, puts the widget's font and colour
+// (as the brush) on it, raises OnPaint and shows the image. Assistive
+// technology sees it as a picture.
 //
 // The handler paints in the device's own pixels: where the screen has r
 // device pixels to a logical one, the box it sees during a paint measures

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # SPDX-FileCopyrightText: The Compass developers
 # SPDX-License-Identifier: MIT
 """The real window of two builds of the program, side by side on one X server.

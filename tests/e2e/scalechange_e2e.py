@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: The Compass developers
 # SPDX-License-Identifier: MIT
-"""Runs the real Compass binary as a native Wayland client of a headless
-mutter, GNOME's compositor, changes the scale of the output it is on while it
-runs (as the desktop's display settings do, over mutter's DisplayConfig
-interface) and reads what the window sends the compositor (WAYLAND_DEBUG):
-after each change it draws into a buffer of the new scale, at once, with the
-same layout, and keeps running.
+"""Changes the scale of the real Compass binary's screen while it runs:
 
-mutter runs on a session bus and a system bus of the test's own, with HOME
-and the runtime folder in the test's scratch folder; each process is stopped
-by its own process group."""
+  wayland-live  as a native Wayland client of a headless mutter, GNOME's
+                compositor, whose output changes its scale (as the desktop's
+                display settings do, over mutter's DisplayConfig interface):
+                read from what the window sends the compositor
+                (WAYLAND_DEBUG), after each change it draws into a buffer of
+                the new scale, at once, with the same layout, and keeps
+                running. mutter runs on a session bus and a system bus of the
+                test's own, each process stopped by its own process group.
+  x11-move      under Xvfb and openbox with two monitors whose Qt scale
+                factors are 1 and 2 (QT_SCREEN_SCALE_FACTORS), the window
+                moved from one to the other and back: its compass each time
+                compass-render's picture at the monitor's device figures, to
+                the pixel (support.session)."""
 
 import argparse
 import os
@@ -21,7 +26,9 @@ import sys
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from support.checks import Checklist, check, run_in_scratch, wait_for  # noqa: E402
+from support.checks import Checklist, check, poll, run_in_scratch, wait_for  # noqa: E402
+from support.compass import rendered  # noqa: E402
+from support.session import Session, close_window  # noqa: E402
 
 # The window's size at 96 pixels per inch, which Qt uses on Wayland, with
 # the frame Qt draws round it: the buffer's size at scale 1.
@@ -112,7 +119,7 @@ def buffers(log):
     return said
 
 
-def run(args, workdir):
+def run_wayland_live(args, workdir):
     checks = Checklist()
     with Mutter(workdir) as mutter:
         log = os.path.join(workdir, "compass.log")
@@ -142,11 +149,62 @@ def run(args, workdir):
     checks.close("under mutter with the output's scale changed while the program runs")
 
 
+# Two monitors side by side (name, left, width, Qt's scale factor), the
+# primary one first, and the 96-dpi layout's compass (left, top, side).
+MONITORS = [("left", 0, 1280, 1), ("right", 1280, 1600, 2)]
+HEIGHT = 1200
+COMPASS = (324, 96, 325)
+
+
+def run_x11_move(args, workdir):
+    checks = Checklist()
+    with Session(workdir, dpi=96, screen=f"{sum(m[2] for m in MONITORS)}x{HEIGHT}") as session:
+        for name, left, width, _ in MONITORS:
+            output = "screen" if left == 0 else "none"
+            subprocess.run(["xrandr", "--setmonitor", name, f"{width}/{width // 4}x{HEIGHT}/{HEIGHT // 4}+{left}+0",
+                            output], env=session.env, check=True, capture_output=True, timeout=10)
+        factors = ";".join(f"{name}={factor}" for name, _, _, factor in MONITORS)
+        program = session.start_program(args.binary, env=dict(session.env, QT_SCREEN_SCALE_FACTORS=factors))
+        wid = session.find_window()
+
+        def client():
+            values = dict(line.strip().partition(":")[::2] for line in session.output(["xwininfo", "-id", wid]).splitlines())
+            return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width"))
+
+        # Where it opens, then moved right and back left.
+        for (name, left, width, factor), move in ((MONITORS[0], None), (MONITORS[1], 1300), (MONITORS[0], 100)):
+            if move is not None:
+                session.xdotool("windowmove", wid, move, 40)
+            side = COMPASS[2] * factor
+            expected = rendered(args.render, workdir, side, 96 * factor)
+
+            def differing():
+                x, y, client_width = client()
+                if not left <= x < left + width or client_width != 666 * factor:
+                    return None
+                box = (x + COMPASS[0] * factor, y + COMPASS[1] * factor, side, side)
+                return session.screenshot().crop(*box).differing(expected)
+            found = poll(differing, lambda d: d == 0, timeout=10)
+            checks.verify("x11-move", found == 0, f"on the {name} monitor at factor {factor}: "
+                          + (f"{found} of the compass's pixels differ from compass-render --dpi {96 * factor} "
+                             f"--size {side}" if found is not None else f"the window at {client()}"))
+        check(program.poll() is None, "the program ended")
+        close_window(session, wid, program)
+    checks.close("moved between monitors of Qt scale factors 1 and 2")
+
+
+CASES = {"wayland-live": run_wayland_live, "x11-move": run_x11_move}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--render", help="compass-render, for x11-move")
+    parser.add_argument("--case", choices=CASES, required=True)
     args = parser.parse_args()
-    return run_in_scratch("compass-scale-", lambda workdir: run(args, workdir))
+    if args.case == "x11-move" and not args.render:
+        parser.error("x11-move needs --render")
+    return run_in_scratch("compass-scale-", lambda workdir: CASES[args.case](args, workdir))
 
 
 if __name__ == "__main__":

@@ -91,6 +91,7 @@ private slots:
     void devicePixels_data();
     void devicePixels();
     void followsAChangeOfRatio();
+    void fractionalRatioBetweenPixels();
 };
 
 void TestPaintBox::fontOnTheCanvas_data()
@@ -214,6 +215,29 @@ void TestPaintBox::followsAChangeOfRatio()
         const QString differences = Differences(PaintedAt(box, ratio), Rendered(QSize(side, side), qRound(96 * ratio), 45, 0).first);
         QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("at ratio %1: %2").arg(ratio).arg(differences)));
     }
+}
+
+// At a ratio that is no whole number the box's corner can fall between
+// device pixels: the picture goes to the nearest one, its pixels unscaled.
+// The window's compass box at 144 dpi, on a screen of ratio 1.5 (Xft.dpi 216
+// with Qt's scale factor 1.5): its corner at device 769.5, 228.
+void TestPaintBox::fractionalRatioBetweenPixels()
+{
+    QWidget parent;
+    parent.resize(1055, 764);
+    TPaintBox box(&parent);
+    box.SetPixelsPerInch(144);
+    box.setGeometry(513, 152, 514, 514);
+    connect(&box, &TPaintBox::OnPaint, this, [&] {
+        FixedInputs inputs(45, 0);
+        render::CompassPaint(box, inputs);
+    });
+    QImage shown(1583, 1146, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(1.5);
+    shown.fill(Qt::white);
+    parent.render(&shown);
+    const QString differences = Differences(shown.copy(770, 228, 771, 771), Rendered(QSize(771, 771), 216, 45, 0).first);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
 QTEST_MAIN(TestPaintBox)

@@ -146,9 +146,9 @@ private:
     // upright: fonts that differ from it in their turn alone share it, so
     // that Qt resolves a label font once per paint, not once per label.
     std::optional<std::pair<render::LOGFONT, QtFace>> m_lastFace;
-    // Text cells kept between paints, upright and turned: a label is written
-    // at the same angle on most paints, in both modes at each heading drawn
-    // before.
+    // Text cells kept between paints, upright and turned: the labels come at
+    // the same angles on every paint with the dial still, and at every
+    // heading the dial was turned to before.
     CellCache<UprightCell> m_uprightCells{24, 512 * 1024};
     CellCache<TurnedCell> m_turnedCells{48, 1024 * 1024};
 };

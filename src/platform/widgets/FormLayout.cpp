@@ -121,7 +121,6 @@ void SizeToText(QWidget &control)
                   FormScaling::LineHeight(metrics.ascent(), QFontMetricsF(label->font()).descent(), label->devicePixelRatioF()));
 }
 
-// Under any palette the text reads on what is behind it (Colors::KeepReadable).
 // A control at least as high as its parts need: at low resolutions the
 // style's frames and margins take more than their share of a scaled height.
 // It grows downwards, or upwards where that would reach another control;
@@ -141,6 +140,7 @@ void KeepLeastHeight(QWidget &control, const QList<QWidget *> &siblings)
     control.setGeometry(grown);
 }
 
+// Under any palette the text reads on what is behind it (Colors::KeepReadable).
 void KeepReadable(QWidget &control, const StoredFont &font)
 {
     QPalette palette = control.palette();

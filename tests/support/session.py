@@ -466,4 +466,5 @@ def close_window(session, wid, program, keyboard=False):
     except subprocess.TimeoutExpired:
         raise Failure(f"the program did not end in the {time.monotonic() - closed:.1f} s after its window "
                       f"closed; its threads wait in {_threads(program.pid)}")
+    print(f"the program ended {time.monotonic() - closed:.2f} s after its window closed", flush=True)
     check(program.returncode == 0, f"exit status {program.returncode} after closing")

@@ -121,7 +121,7 @@ constexpr Wide ArcTanOfSixteenths[] = {
 };
 
 // The high half of a 256-bit product.
-U128 MulHigh(U128 a, U128 b)
+constexpr U128 MulHigh(U128 a, U128 b)
 {
     const auto a1 = static_cast<std::uint64_t>(a >> 64), a0 = static_cast<std::uint64_t>(a);
     const auto b1 = static_cast<std::uint64_t>(b >> 64), b0 = static_cast<std::uint64_t>(b);
@@ -133,7 +133,7 @@ U128 MulHigh(U128 a, U128 b)
     return high + (cross1 >> 64) + (cross0 >> 64) + (middle >> 64);
 }
 
-Wide Normalised(U128 m, int e, bool negative)
+constexpr Wide Normalised(U128 m, int e, bool negative)
 {
     if (m == 0)
         return {0, 0, negative};
@@ -141,12 +141,12 @@ Wide Normalised(U128 m, int e, bool negative)
     return {m << shift, e - shift, negative};
 }
 
-Wide Mul(Wide a, Wide b)
+constexpr Wide Mul(Wide a, Wide b)
 {
     return Normalised(MulHigh(a.M, b.M), a.E + b.E + 128, a.Negative != b.Negative);
 }
 
-Wide Add(Wide a, Wide b)
+constexpr Wide Add(Wide a, Wide b)
 {
     if (a.M == 0)
         return b;
@@ -167,7 +167,7 @@ Wide Add(Wide a, Wide b)
     return {sum, a.E, a.Negative};
 }
 
-Wide Negated(Wide a)
+constexpr Wide Negated(Wide a)
 {
     a.Negative = !a.Negative;
     return a;
@@ -195,7 +195,7 @@ PortableExtended Rounded(Wide w)
 }
 
 // The square of r (below 1) as a fraction of 2^128.
-U128 SquareFraction(Wide r)
+constexpr U128 SquareFraction(Wide r)
 {
     if (r.M == 0)
         return 0;
@@ -204,7 +204,7 @@ U128 SquareFraction(Wide r)
 }
 
 // 1 - z * s for z * s in (0, 1), as a working real.
-Wide OneLess(U128 z, U128 s)
+constexpr Wide OneLess(U128 z, U128 s)
 {
     const U128 p = MulHigh(z, s);
     return p == 0 ? Wide{U128{1} << 127, -127, false} : Wide{U128{0} - p, -128, false};
@@ -243,12 +243,75 @@ constexpr auto ArcTanTerms = [] {
 // The sum of (-1)^n z^n c[n], all fractions of 2^128, by Horner's rule;
 // every partial sum stays positive, as the terms fall.
 template <std::size_t N>
-U128 Series(U128 z, const std::array<U128, N> &c)
+constexpr U128 Series(U128 z, const std::array<U128, N> &c)
 {
     U128 sum = c[N - 1];
     for (std::size_t n = N - 1; n-- > 0;)
         sum = c[n] - MulHigh(z, sum);
     return sum;
+}
+
+// 1/3!, ... 1/15! and 1/2!, ... 1/14!: the same series to 2^-128 for |r|
+// up to 1/64.
+constexpr auto ShortSineTerms = FactorialTerms<7>(3);
+constexpr auto ShortCosineTerms = FactorialTerms<7>(2);
+
+// sin(k/32) and cos(k/32) for k = 0 to 25, which reaches past pi/4, from the
+// long series.
+struct SineCosine {
+    Wide Sin;
+    Wide Cos;
+};
+constexpr auto Steps = [] {
+    std::array<SineCosine, 26> steps{};
+    for (unsigned k = 1; k < steps.size(); ++k) {
+        const Wide r = Normalised(k, -5, false);
+        const U128 z = SquareFraction(r);
+        steps[k] = {Mul(r, OneLess(z, Series(z, SineTerms))), OneLess(z, Series(z, CosineTerms))};
+    }
+    return steps;
+}();
+
+// Whether w lies further than 2^-32 of a unit of the format from the
+// midpoint between two of its values: as far from it as the slower full
+// series, then, which is far closer to the exact value than that, and both
+// round the same way.
+constexpr bool ClearOfMidpoint(Wide w)
+{
+    if (w.M == 0)
+        return false;
+    const auto rest = static_cast<std::uint64_t>(w.M << extended_detail::LeadingZeros(w.M));
+    constexpr std::uint64_t midpoint = std::uint64_t{1} << 63;
+    return (rest > midpoint ? rest - midpoint : midpoint - rest) > std::uint64_t{1} << 32;
+}
+
+// sin r and cos r for r (in [-pi/4, pi/4]) at least 1/64 from 0, from the
+// nearest k/32: sin(k/32 + d) = sin(k/32) cos d + cos(k/32) sin d and
+// cos(k/32 + d) = cos(k/32) cos d - sin(k/32) sin d, with |d| <= 1/64 so that
+// seven terms of each series do. False, and nothing formed, where the
+// result could round otherwise than the full series': then that is used.
+bool FromSteps(Wide r, Wide &sin, Wide &cos)
+{
+    if (r.M == 0 || r.E < -134)
+        return false;
+    const int shift = -(r.E + 5) - 1; // to twice 32 |r|
+    const int k = shift >= 128 ? 0 : static_cast<int>(((r.M >> shift) + 1) >> 1);
+    if (k == 0 || k >= static_cast<int>(Steps.size()))
+        return false;
+    const Wide magnitude{r.M, r.E, false};
+    const Wide d = Add(magnitude, Negated(Normalised(static_cast<unsigned>(k), -5, false)));
+    const U128 z = SquareFraction(d);
+    const Wide sinD = Mul(d, OneLess(z, Series(z, ShortSineTerms)));
+    const Wide cosD = OneLess(z, Series(z, ShortCosineTerms));
+    const SineCosine &step = Steps[static_cast<std::size_t>(k)];
+    Wide s = Add(Mul(step.Sin, cosD), Mul(step.Cos, sinD));
+    const Wide c = Add(Mul(step.Cos, cosD), Negated(Mul(step.Sin, sinD)));
+    if (!ClearOfMidpoint(s) || !ClearOfMidpoint(c))
+        return false;
+    s.Negative = r.Negative;
+    sin = s;
+    cos = c;
+    return true;
 }
 
 struct Reduced {
@@ -358,9 +421,12 @@ PortableSinCos SinCosOf(PortableExtended x)
     }
     const Reduced reduced = Reduce(p.Significand, p.Exponent);
     const Wide r = reduced.R;
-    const U128 z = SquareFraction(r);
-    const Wide sin = Mul(r, OneLess(z, Series(z, SineTerms)));
-    const Wide cos = OneLess(z, Series(z, CosineTerms));
+    Wide sin, cos;
+    if (!FromSteps(r, sin, cos)) {
+        const U128 z = SquareFraction(r);
+        sin = Mul(r, OneLess(z, Series(z, SineTerms)));
+        cos = OneLess(z, Series(z, CosineTerms));
+    }
     Wide s, c;
     switch (reduced.Quadrant) {
     case 0: s = sin; c = cos; break;

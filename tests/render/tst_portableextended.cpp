@@ -396,6 +396,10 @@ void TestPortableExtended::sinCosArcTan_data()
     QTest::addColumn<Native>("y"); // the arctangent's other argument
 
     QTest::newRow("tiny") << 0x1p-40L << 0x1p-40L;
+    QTest::newRow("a hair below 1/64") << 0x1.fffffffffffffffep-7L << 1.0L;
+    QTest::newRow("3/64, halfway between steps of 1/32") << 0.046875L << 1.0L;
+    QTest::newRow("5/32, on a step") << 0.15625L << -1.0L;
+    QTest::newRow("a hair below pi/4") << 0.785398163397448309615L << 1.0L;
     QTest::newRow("pi/6, a double") << Native(M_PI / 6) << 0.5L;
     QTest::newRow("near pi/2, the double") << Native(M_PI_2) << 1.0L;
     QTest::newRow("near 3 pi/2, extended") << 4.71238898038468985769396507491925432L << -1.0L;

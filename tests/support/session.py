@@ -75,7 +75,11 @@ WINDOW_MANAGERS = {
     # twm places a window that asks for no place where the pointer is
     # clicked: the probe windows are placed at random instead. Its title bar
     # moves the window itself, not an outline drawn with the server grabbed.
+    # Its default fonts are aliases that only some font packages provide;
+    # "fixed" is one the X server always has.
     "twm": (["twm"], "map", {".twmrc": 'RandomPlacement\nNoGrabServer\nOpaqueMove\nMoveDelta 3\n'
+                                       'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\n'
+                                       'IconFont "fixed"\nIconManagerFont "fixed"\n'
                                        'Function "move-or-raise" { f.move f.deltastop f.raise }\n'
                                        'Button1 = : title : f.function "move-or-raise"\n'}),
     # awesome with its default configuration.

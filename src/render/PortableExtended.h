@@ -118,7 +118,16 @@ public:
 
 private:
     static constexpr PortableExtended Add(PortableExtended a, PortableExtended b, bool subtract);
+    // Below the normal range: m normalised, the biased exponent zero or less.
+    [[gnu::cold]] static constexpr PortableExtended RoundBelowNormal(bool negative, int biased,
+                                                                        extended_detail::U128 m);
+    // Sums and products where either operand is zero, subnormal, infinite or NaN.
+    [[gnu::cold]] static constexpr PortableExtended AddOthers(PortableExtended a, PortableExtended b,
+                                                                 bool subtract);
+    [[gnu::cold]] static constexpr PortableExtended MultiplyOthers(PortableExtended a, PortableExtended b);
     static constexpr PortableExtended EitherNaN(PortableExtended a, PortableExtended b);
+    // Whether both are normal numbers, neither zero, subnormal, infinite nor NaN.
+    static constexpr bool BothNormal(PortableExtended a, PortableExtended b);
 
     std::uint64_t m_significand = 0;
     std::uint16_t m_signExponent = 0;
@@ -232,11 +241,28 @@ constexpr PortableExtended PortableExtended::Round(bool negative, int exponent, 
     m <<= lead;
     exponent -= lead; // now m is in [2^127, 2^128)
     int biased = exponent + 127 + extended_detail::Bias;
-    int drop = 64;
-    if (biased <= 0) { // below the normal range: fewer significant bits
-        drop += 1 - biased;
-        biased = 0;
+    if (biased > 0) { // the normal range: the low 64 bits round the high 64
+        auto kept = static_cast<std::uint64_t>(m >> 64);
+        const auto rest = static_cast<std::uint64_t>(m);
+        if (rest > extended_detail::IntegerBit || (rest == extended_detail::IntegerBit && (kept & 1))) {
+            if (++kept == 0) {
+                kept = extended_detail::IntegerBit;
+                ++biased;
+            }
+        }
+        if (biased >= extended_detail::MaxExponent) {
+            biased = extended_detail::MaxExponent;
+            kept = extended_detail::IntegerBit;
+        }
+        return FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
     }
+    return RoundBelowNormal(negative, biased, m);
+}
+
+constexpr PortableExtended PortableExtended::RoundBelowNormal(bool negative, int biased, extended_detail::U128 m)
+{
+    using extended_detail::U128;
+    const int drop = 65 - biased; // fewer significant bits than 64
     std::uint64_t kept = 0;
     U128 rest = 1;
     U128 half = 2;
@@ -248,24 +274,27 @@ constexpr PortableExtended PortableExtended::Round(bool negative, int exponent, 
         rest = m;
         half = U128{1} << 127;
     }
-    if (rest > half || (rest == half && (kept & 1))) {
-        if (++kept == 0) {
-            kept = extended_detail::IntegerBit;
-            ++biased;
-        }
-    }
-    if (biased == 0 && (kept & extended_detail::IntegerBit))
-        biased = 1; // rounded up into the normal range
-    if (biased >= extended_detail::MaxExponent) {
-        biased = extended_detail::MaxExponent;
-        kept = extended_detail::IntegerBit;
-    }
-    return FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
+    if (rest > half || (rest == half && (kept & 1)))
+        ++kept;
+    // A carry into the integer bit rounds up into the normal range.
+    const int field = kept & extended_detail::IntegerBit ? 1 : 0;
+    return FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field), kept);
 }
 
 constexpr PortableExtended::operator double() const
 {
     using extended_detail::Parts;
+    const int biasedDouble = (m_signExponent & extended_detail::MaxExponent) - extended_detail::Bias + 1023;
+    if (biasedDouble > 0 && biasedDouble < 0x7FF && (m_significand & extended_detail::IntegerBit)) {
+        // A normal double, or the largest rounded up to infinity: 11 bits round the rest.
+        std::uint64_t kept = m_significand >> 11;
+        const std::uint64_t rest = m_significand & 0x7FF;
+        if (rest > 0x400 || (rest == 0x400 && (kept & 1)))
+            ++kept; // may carry into the exponent, as the encoding wants
+        const std::uint64_t bits = (static_cast<std::uint64_t>(biasedDouble - 1) << 52) + kept;
+        constexpr std::uint64_t infinity = std::uint64_t{0x7FF} << 52;
+        return std::bit_cast<double>(static_cast<std::uint64_t>(m_signExponent >> 15) << 63 | (bits >= infinity ? infinity : bits));
+    }
     const Parts p = TakenApart();
     const std::uint64_t sign = std::uint64_t{p.Negative} << 63;
     constexpr std::uint64_t exponentMask = std::uint64_t{0x7FF} << 52;
@@ -323,7 +352,50 @@ constexpr PortableExtended PortableExtended::EitherNaN(PortableExtended a, Porta
     return n;
 }
 
+constexpr bool PortableExtended::BothNormal(PortableExtended x, PortableExtended y)
+{
+    // Exponent fields 1 to 0x7FFE, and both integer bits set.
+    constexpr unsigned normals = extended_detail::MaxExponent - 1;
+    const unsigned ex = (x.m_signExponent & extended_detail::MaxExponent) - 1u;
+    const unsigned ey = (y.m_signExponent & extended_detail::MaxExponent) - 1u;
+    return ex < normals && ey < normals && (x.m_significand & y.m_significand & extended_detail::IntegerBit);
+}
+
 constexpr PortableExtended PortableExtended::Add(PortableExtended x, PortableExtended y, bool subtract)
+{
+    using extended_detail::Parts;
+    using extended_detail::U128;
+    if (BothNormal(x, y)) {
+        // The general case below for normal numbers, without taking them apart.
+        int ea = x.m_signExponent & extended_detail::MaxExponent;
+        int eb = y.m_signExponent & extended_detail::MaxExponent;
+        std::uint64_t ma = x.m_significand;
+        std::uint64_t mb = y.m_significand;
+        bool na = x.m_signExponent >> 15;
+        bool nb = (y.m_signExponent >> 15) != subtract;
+        if (ea < eb || (ea == eb && ma < mb)) {
+            std::swap(ea, eb);
+            std::swap(ma, mb);
+            std::swap(na, nb);
+        }
+        const int shift = ea - eb;
+        const U128 big = U128{ma} << 63;
+        U128 small;
+        if (shift <= 63)
+            small = U128{mb} << (63 - shift); // nothing falls off
+        else if (shift < 127)
+            small = U128{mb >> (shift - 63)} | ((mb & ((std::uint64_t{1} << (shift - 63)) - 1)) != 0);
+        else
+            small = 1;
+        const U128 m = na == nb ? big + small : big - small;
+        if (m == 0)
+            return {};
+        return Round(na, ea - extended_detail::Bias - 126, m);
+    }
+    return AddOthers(x, y, subtract);
+}
+
+constexpr PortableExtended PortableExtended::AddOthers(PortableExtended x, PortableExtended y, bool subtract)
 {
     using extended_detail::Parts;
     using extended_detail::U128;
@@ -364,6 +436,20 @@ constexpr PortableExtended PortableExtended::Add(PortableExtended x, PortableExt
 }
 
 constexpr PortableExtended operator*(PortableExtended x, PortableExtended y)
+{
+    using extended_detail::Parts;
+    using extended_detail::U128;
+    if (PortableExtended::BothNormal(x, y)) {
+        const int ea = x.m_signExponent & extended_detail::MaxExponent;
+        const int eb = y.m_signExponent & extended_detail::MaxExponent;
+        return PortableExtended::Round((x.m_signExponent ^ y.m_signExponent) >> 15,
+                                       ea + eb - 2 * (extended_detail::Bias + 63),
+                                       U128{x.m_significand} * y.m_significand);
+    }
+    return PortableExtended::MultiplyOthers(x, y);
+}
+
+constexpr PortableExtended PortableExtended::MultiplyOthers(PortableExtended x, PortableExtended y)
 {
     using extended_detail::Parts;
     using extended_detail::U128;

@@ -8,15 +8,11 @@
 #include <cstdint>
 #include <limits>
 
-// The drawing's real arithmetic: every intermediate is formed in extended
-// precision (a 64-bit significand, rounding to nearest), and only the values
-// a step keeps or hands on are stored as doubles. Whether a coordinate whose
-// exact value is a whole number lands on it or one below depends on this, so
-// the arithmetic is chosen and checked rather than hoped for: long double
-// where it is the x87 unit's 80-bit format (x86 and x86-64 with GCC or
-// Clang, unless told otherwise), else (or with COMPASS_PORTABLE_EXTENDED)
-// the same format computed with integers, which rounds every operation as
-// the unit does.
+// The drawing's real arithmetic: every intermediate in extended precision
+// (a 64-bit significand, rounding to nearest), only the values a step keeps
+// stored as doubles, since that decides where whole coordinates land. Long
+// double where it has the x87 format, else the same format computed with
+// integers (docs/drawing.md).
 
 // Modes that let the compiler reorder, fuse or simplify real arithmetic
 // change where coordinates land; the drawing is not built under them.
@@ -75,10 +71,8 @@ consteval Extended operator""_ext(unsigned long long value)
     return static_cast<Extended>(value);
 }
 
-// Sine and cosine of x, formed together in extended precision by the x87
-// unit. The C library's long double versions reduce every argument beyond
-// pi/4 with a multi-precision routine, eight times slower, and the compass
-// needs about ninety pairs a paint; a test builds the drawing with the
+// Sine and cosine of x together from the x87 unit: the C library's are
+// eight times slower beyond pi/4. A test builds the drawing with the
 // library's (COMPASS_LIBRARY_SINCOS) and checks that it paints alike.
 struct SinCos {
     Extended Sin;

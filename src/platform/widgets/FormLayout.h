@@ -7,19 +7,10 @@
 
 class QWidget;
 
-// Loads the settings that a stored layout keeps as dynamic properties on a
-// form and its controls, fits the layout to the screen and docks the aligned
-// controls. The properties read:
-//   FontName, FontHeight (negative: character height in pixels), FontColor,
-//   FontStyle ("fsBold fsUnderline" ...), ParentFont (false: the control has
-//   a font of its own; true or absent: it shows its parent's),
-//   Color (the background), Align ("alBottom", "alClient") and, on a line of
-//   text, AutoSize (sized to its text; one line plus 4 pixels high when
-//   docked).
-// LayoutValues holds their language. A control whose class declares the
-// class information "LayoutContainer" holds controls of the layout, fitted
-// with it; one with an int property "PixelsPerInch" is told the screen's
-// resolution.
+// Loads the settings a stored layout keeps as dynamic properties on a form
+// and its controls, fits the layout to the screen and docks the aligned
+// controls. The properties and their language: LayoutValues.h and
+// docs/window.md.
 namespace FormLayout {
 
 struct Resolution {

@@ -6,13 +6,8 @@
 #include <QFrame>
 
 // A container with a raised bevel one pixel wide, holding controls of the
-// form's layout.
-//
-// DoubleBuffered asks that each repaint of the panel be composed off screen
-// and shown in one copy. Qt's widgets always paint that way: a repaint of any
-// part of a window is drawn into the window's backing store, background
-// first and children over it, and flushed to the screen in one step. The
-// flag records the request so that the form can make it, and reads back.
+// form's layout. DoubleBuffered only records the request: Qt composes every
+// repaint of a window in its backing store and shows it in one copy anyway.
 class TPanel : public QFrame {
     Q_OBJECT
     Q_CLASSINFO("LayoutContainer", "true")

@@ -12,33 +12,11 @@
 class QLineEdit;
 class QStyleOptionSpinBox;
 
-// A whole-number field with up and down arrows. Its state is its text: the
-// value is worked out from the text each time it is read, and a text that is
-// no whole number reads as MinValue.
-//
-// OnChange is raised once after every change of the text by the user (typing,
-// deleting, pasting, cutting, undoing), and inside setValue whenever a write
-// replaces the text, so a handler that writes the value runs nested in its
-// own write.
-//
-// Typing lets through the digits, "+", "-", the locale's decimal separator and
-// control characters other than Enter; any other key that would insert text
-// beeps and is dropped. Pasted and dropped text is taken as it is.
-//
-// The Up and Down keys step by Increment on every key-down, repeats included.
-// An arrow button steps when the mouse button is released over it, and while
-// it is held down on it, after 400 ms and then every 100 ms; pressing it gives
-// the field the focus. Each notch of the mouse wheel over the field steps
-// once; a wheel that reports finer movements steps once the movements add up
-// to a notch. Entering the field other than by clicking into its text
-// selects the whole text; leaving it with a value beyond the limits writes the
-// value back clamped.
-//
-// The field itself takes the focus and hands keys and focus changes to its
-// text part, so that assistive technology sees one spin button: named by the
-// caption whose buddy it is, with the value read from the text, the limits
-// and the step, and told the value the field reads after every change, once
-// the writes nested in it are done.
+// A whole-number field with up and down arrows whose state is its text: the
+// value is read from the text each time, and OnChange runs inside every
+// write that replaces it, so a handler that writes runs nested in its own
+// write. docs/window.md says what keys, arrows, wheel and assistive
+// technology do with it.
 class TSpinEdit : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int MinValue READ MinValue WRITE setMinValue)

@@ -5,14 +5,10 @@
 
 #include <QPlainTextEdit>
 
-// Editable, word-wrapped text without scroll bars. Tab moves the focus on
-// instead of typing a tab.
-//
-// Lines break between words, and inside a word only where it is wider than
-// the box. Qt's layout of that takes time growing with the square of a
-// word's length (a pasted megabyte without a space: over a minute), so while
-// the text holds a run of more than LongRun characters without a space, its
-// lines break anywhere instead, in time that grows with the length alone.
+// Editable, word-wrapped text without scroll bars; Tab moves the focus on.
+// Qt's wrap inside a word takes time growing with the square of its length
+// (a pasted megabyte without a space: over a minute), so while the text holds
+// a run of more than LongRun characters without a space, lines break anywhere.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 

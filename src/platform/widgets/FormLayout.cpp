@@ -127,8 +127,11 @@ void SizeToText(QWidget &control)
 // its width stays as scaled. One sized to its text is left as it is.
 void KeepLeastHeight(QWidget &control, const QList<QWidget *> &siblings)
 {
+    // A caption's size hint lays its text out, and one sized to its text needs none.
+    if (control.property("AutoSize").toBool())
+        return;
     const int least = control.minimumSizeHint().height();
-    if (control.property("AutoSize").toBool() || least <= control.height())
+    if (least <= control.height())
         return;
     QRect grown = control.geometry();
     grown.setHeight(least);

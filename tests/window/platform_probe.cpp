@@ -11,5 +11,8 @@
 int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
+    // Flushed now: a sanitized build that finds a leak at exit ends the
+    // process before the standard streams are flushed.
     std::printf("%s\n", qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
 }

@@ -253,8 +253,11 @@ void TestStartup::platformsToTry()
     static const QRegularExpression failed(QStringLiteral(R"re(Could not load the Qt platform plugin "([^"]*)")re"));
     for (const QRegularExpressionMatch &match : failed.globalMatch(QString::fromLocal8Bit(probe.readAllStandardError())))
         tried.append(match.captured(1).toLatin1());
-    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-        tried.append(probe.readAllStandardOutput().trimmed());
+    // The platform that started, whatever the exit code: a sanitized build
+    // exits non-zero for what the plugins tried before it leave behind.
+    if (const QByteArray started = probe.readAllStandardOutput().trimmed();
+        probe.exitStatus() == QProcess::NormalExit && !started.isEmpty())
+        tried.append(started);
     QVERIFY(!tried.isEmpty());
 
     for (const auto &[name, value] : settings)

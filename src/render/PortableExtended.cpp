@@ -256,6 +256,36 @@ constexpr U128 Series(U128 z, const std::array<U128, N> &c)
 constexpr auto ShortSineTerms = FactorialTerms<7>(3);
 constexpr auto ShortCosineTerms = FactorialTerms<7>(2);
 
+// MulHigh without the product of the low halves and the carries of the
+// middle ones: short by at most 3 * 2^-128 of the result's scale, far below
+// what the stepped path's check allows for.
+constexpr U128 MulHighShort(U128 a, U128 b)
+{
+    const auto a1 = static_cast<std::uint64_t>(a >> 64), a0 = static_cast<std::uint64_t>(a);
+    const auto b1 = static_cast<std::uint64_t>(b >> 64), b0 = static_cast<std::uint64_t>(b);
+    return U128{a1} * b1 + (U128{a1} * b0 >> 64) + (U128{a0} * b1 >> 64);
+}
+
+constexpr Wide MulShort(Wide a, Wide b)
+{
+    return Normalised(MulHighShort(a.M, b.M), a.E + b.E + 128, a.Negative != b.Negative);
+}
+
+// Series for z below 2^-12 (|r| up to 1/64): the terms from the fifth on
+// weigh less than z^4 < 2^-48 and are summed in 64 bits, the first four in
+// 128; the sum stays within 2^-110 of the exact one.
+constexpr U128 ShortSeries(U128 z, const std::array<U128, 7> &c)
+{
+    const auto z64 = static_cast<std::uint64_t>(z >> 64);
+    auto tail = static_cast<std::uint64_t>(c[6] >> 64);
+    for (std::size_t n = 6; n-- > 4;)
+        tail = static_cast<std::uint64_t>(c[n] >> 64) - static_cast<std::uint64_t>(U128{z64} * tail >> 64);
+    U128 sum = U128{tail} << 64;
+    for (std::size_t n = 4; n-- > 0;)
+        sum = c[n] - MulHighShort(z, sum);
+    return sum;
+}
+
 // sin(k/32) and cos(k/32) for k = 0 to 25, which reaches past pi/4, from the
 // long series.
 struct SineCosine {
@@ -285,27 +315,32 @@ constexpr bool ClearOfMidpoint(Wide w)
     return (rest > midpoint ? rest - midpoint : midpoint - rest) > std::uint64_t{1} << 32;
 }
 
-// sin r and cos r for r (in [-pi/4, pi/4]) at least 1/64 from 0, from the
-// nearest k/32: sin(k/32 + d) = sin(k/32) cos d + cos(k/32) sin d and
-// cos(k/32 + d) = cos(k/32) cos d - sin(k/32) sin d, with |d| <= 1/64 so that
-// seven terms of each series do. False, and nothing formed, where the
-// result could round otherwise than the full series': then that is used.
+// sin r and cos r for r in [-pi/4, pi/4], from the nearest k/32:
+// sin(k/32 + d) = sin(k/32) cos d + cos(k/32) sin d and cos(k/32 + d) =
+// cos(k/32) cos d - sin(k/32) sin d, with |d| <= 1/64 so that seven terms of
+// each series do (for k = 0, d is r itself). False, and nothing formed,
+// where the result could round otherwise than the full series': then that
+// is used.
 bool FromSteps(Wide r, Wide &sin, Wide &cos)
 {
-    if (r.M == 0 || r.E < -134)
+    if (r.M == 0)
         return false;
     const int shift = -(r.E + 5) - 1; // to twice 32 |r|
     const int k = shift >= 128 ? 0 : static_cast<int>(((r.M >> shift) + 1) >> 1);
-    if (k == 0 || k >= static_cast<int>(Steps.size()))
+    if (k >= static_cast<int>(Steps.size()))
         return false;
     const Wide magnitude{r.M, r.E, false};
-    const Wide d = Add(magnitude, Negated(Normalised(static_cast<unsigned>(k), -5, false)));
+    const Wide d = k ? Add(magnitude, Negated(Normalised(static_cast<unsigned>(k), -5, false))) : magnitude;
     const U128 z = SquareFraction(d);
-    const Wide sinD = Mul(d, OneLess(z, Series(z, ShortSineTerms)));
-    const Wide cosD = OneLess(z, Series(z, ShortCosineTerms));
-    const SineCosine &step = Steps[static_cast<std::size_t>(k)];
-    Wide s = Add(Mul(step.Sin, cosD), Mul(step.Cos, sinD));
-    const Wide c = Add(Mul(step.Cos, cosD), Negated(Mul(step.Sin, sinD)));
+    const Wide sinD = MulShort(d, OneLess(z, ShortSeries(z, ShortSineTerms)));
+    const Wide cosD = OneLess(z, ShortSeries(z, ShortCosineTerms));
+    Wide s = sinD;
+    Wide c = cosD;
+    if (k) {
+        const SineCosine &step = Steps[static_cast<std::size_t>(k)];
+        s = Add(MulShort(step.Sin, cosD), MulShort(step.Cos, sinD));
+        c = Add(MulShort(step.Cos, cosD), Negated(MulShort(step.Sin, sinD)));
+    }
     if (!ClearOfMidpoint(s) || !ClearOfMidpoint(c))
         return false;
     s.Negative = r.Negative;

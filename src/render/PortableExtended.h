@@ -56,8 +56,11 @@ public:
         const bool negative = value < 0;
         const std::uint64_t magnitude =
             negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        if (magnitude)
-            *this = Round(negative, 0, magnitude);
+        if (magnitude) { // exact: 64 bits hold every int
+            const int lead = std::countl_zero(magnitude);
+            m_signExponent = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (extended_detail::Bias + 63 - lead));
+            m_significand = magnitude << lead;
+        }
     }
 
     constexpr PortableExtended(double value)

@@ -331,7 +331,10 @@ bool FromSteps(Wide r, Wide &sin, Wide &cos)
         return false;
     const Wide magnitude{r.M, r.E, false};
     const Wide d = k ? Add(magnitude, Negated(Normalised(static_cast<unsigned>(k), -5, false))) : magnitude;
-    const U128 z = SquareFraction(d);
+    if (d.M == 0)
+        return false;
+    const int zShift = -(2 * d.E + 256); // as SquareFraction, a little short; d is not zero
+    const U128 z = zShift >= 128 ? 0 : MulHighShort(d.M, d.M) >> zShift;
     const Wide sinD = MulShort(d, OneLess(z, ShortSeries(z, ShortSineTerms)));
     const Wide cosD = OneLess(z, ShortSeries(z, ShortCosineTerms));
     Wide s = sinD;
@@ -363,7 +366,7 @@ Reduced Reduce(std::uint64_t significand, int e)
         return {0, {U128{significand} << 64, e - 64, false}};
     const int skipped = e > 2 ? (e - 2) / 64 * 64 : 0;
     const int word = skipped / 64;
-    std::uint64_t p[7]; // the product, low word first
+    std::uint64_t p[9] = {}; // the product, low word first, and two words of zeros above
     U128 carry = 0;
     for (int i = 5; i >= 0; --i) {
         const U128 t = U128{significand} * TwoOverPi[word + i] + carry;
@@ -371,16 +374,14 @@ Reduced Reduce(std::uint64_t significand, int e)
         carry = t >> 64;
     }
     p[6] = static_cast<std::uint64_t>(carry);
-    // The product is x * 2/pi (mod 4) times 2^point.
+    // The product is x * 2/pi (mod 4) times 2^point, point from 319 to 448.
     const int point = skipped + 384 - e;
-    const auto bits = [&p](int at) { // 64 bits of the product from bit `at` up
-        const int w = at / 64, s = at % 64;
-        const std::uint64_t low = w < 7 ? p[w] : 0;
-        const std::uint64_t high = w + 1 < 7 ? p[w + 1] : 0;
-        return s ? low >> s | high << (64 - s) : low;
+    const int top = point / 64, s = point % 64;
+    const auto bits = [&p, s](int w) { // 64 bits of the product from bit 64 w + s up
+        return s ? p[w] >> s | p[w + 1] << (64 - s) : p[w];
     };
-    int quadrant = static_cast<int>(bits(point) & 3);
-    std::uint64_t g[4] = {bits(point - 64), bits(point - 128), bits(point - 192), bits(point - 256)};
+    int quadrant = static_cast<int>(bits(top) & 3);
+    std::uint64_t g[4] = {bits(top - 1), bits(top - 2), bits(top - 3), bits(top - 4)};
     const bool negative = g[0] >> 63;
     if (negative) { // past the half: count from the next quadrant, backwards
         quadrant = (quadrant + 1) & 3;

@@ -141,9 +141,20 @@ constexpr Wide Normalised(U128 m, int e, bool negative)
     return {m << shift, e - shift, negative};
 }
 
+// Normalised for the product of two normalised factors, whose top bit is in
+// one of the top two places.
+constexpr Wide NormalisedProduct(U128 m, int e, bool negative)
+{
+    if (m >> 127)
+        return {m, e, negative};
+    if (m >> 126)
+        return {m << 1, e - 1, negative};
+    return Normalised(m, e, negative);
+}
+
 constexpr Wide Mul(Wide a, Wide b)
 {
-    return Normalised(MulHigh(a.M, b.M), a.E + b.E + 128, a.Negative != b.Negative);
+    return NormalisedProduct(MulHigh(a.M, b.M), a.E + b.E + 128, a.Negative != b.Negative);
 }
 
 constexpr Wide Add(Wide a, Wide b)
@@ -268,7 +279,7 @@ constexpr U128 MulHighShort(U128 a, U128 b)
 
 constexpr Wide MulShort(Wide a, Wide b)
 {
-    return Normalised(MulHighShort(a.M, b.M), a.E + b.E + 128, a.Negative != b.Negative);
+    return NormalisedProduct(MulHighShort(a.M, b.M), a.E + b.E + 128, a.Negative != b.Negative);
 }
 
 // Series for z below 2^-12 (|r| up to 1/64): the terms from the fifth on

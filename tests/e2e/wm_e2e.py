@@ -492,7 +492,20 @@ def tiled(session, desk, wid, reference, verify):
     other.destroy()
     desk.x.flush()
     wait_for("the whole tile again", lambda: desk.size(wid) == tile)
+    # The window goes full screen, then back to the tile: watched from
+    # before the request, since the tile alone is there before the window
+    # manager has taken the request, and a wait for it could end too soon.
+    window.change_attributes(event_mask=X.StructureNotifyMask)
+    desk.x.sync()
     desk.request_state(wid, 1, "FULLSCREEN")
+
+    def left_tile():
+        while desk.x.pending_events():
+            event = desk.x.next_event()
+            if event.type == X.ConfigureNotify and event.window.id == wid and (event.width, event.height) != tile:
+                return True
+        return False
+    wait_for("the full-screen size", left_tile)
     wait_for("the full-screen state taken back", lambda: "FULLSCREEN" not in desk.state(wid)
              and desk.size(wid) == tile)
     as_specified("after a full-screen request")

@@ -83,9 +83,13 @@ def run_window(args, workdir):
             fx, fy = window.geometry()[:2]
             return (fx - left, fy - top)
         # Under Qt's scale factor the window is placed in logical pixels and
-        # can land only on their multiples: its centring is not checked here.
+        # lands only on their multiples: up to the factor less one off.
+        off_at_most = (args.scale_factor or 1) - 1
+
+        def centred():
+            return all(abs(at - want) <= off_at_most for at, want in zip(frame_position(), expected))
         try:
-            wait_for("the centred frame", lambda: args.scale_factor or frame_position() == expected)
+            wait_for("the centred frame", centred)
         except Failure:
             raise Failure(f"frame at {frame_position()}, expected centred at {expected}")
         x, y, w, h = window.geometry()

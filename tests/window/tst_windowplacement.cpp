@@ -81,6 +81,8 @@ class TestWindowPlacement : public QObject {
 private slots:
     void centredAtFirstShowing_data();
     void centredAtFirstShowing();
+    void centredInDevicePixels_data();
+    void centredInDevicePixels();
     void designedPositionKept();
     void placedOnceOnly();
     void userMoveSticksThroughStates_data();
@@ -114,6 +116,45 @@ void TestWindowPlacement::centredAtFirstShowing()
     QCOMPARE(placed.window.frameGeometry(), QRect(frameTopLeft, size.grownBy(QMargins(2, 2, 2, 2))));
     QCOMPARE(placed.window.windowHandle()->geometry(), QRect(frameTopLeft + QPoint(2, 2), size));
     QCOMPARE(placed.placement->Place(), frameTopLeft + QPoint(2, 2));
+}
+
+void TestWindowPlacement::centredInDevicePixels_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("client");
+
+    // The frame as the window manager says it, in device pixels; the
+    // screens and sizes in logical ones.
+    QTest::newRow("ratio 1") << QRect(0, 0, 800, 800) << QSize(301, 201) << QMargins(2, 2, 2, 2) << 1.0
+                             << QPoint(249, 299);
+    // 1600 x 1200 device pixels, a frame of 1334 x 995 at 133, 102.
+    QTest::newRow("ratio 2: the frame's device pixels") << QRect(0, 0, 800, 600) << QSize(666, 482)
+                                                        << QMargins(1, 30, 1, 1) << 2.0 << QPoint(67, 66);
+    // The client centred at 134, 127 device pixels: the nearest logical
+    // place is a device pixel lower.
+    QTest::newRow("ratio 2: an odd device place, the nearest logical one")
+        << QRect(0, 0, 800, 600) << QSize(666, 482) << QMargins(2, 21, 2, 2) << 2.0 << QPoint(67, 64);
+    // 1200 x 900 device pixels, the client centred at 375, 310.
+    QTest::newRow("ratio 1.5") << QRect(0, 0, 800, 600) << QSize(300, 200) << QMargins(3, 24, 3, 3) << 1.5
+                               << QPoint(250, 207);
+    QTest::newRow("ratio 2, a screen to the right: from its corner")
+        << QRect(800, 0, 800, 600) << QSize(666, 482) << QMargins(1, 30, 1, 1) << 2.0 << QPoint(867, 66);
+}
+
+// Under a scale factor the window manager's frame is in device pixels and
+// the window's place in logical ones: the frame is centred as the window
+// manager measures it.
+void TestWindowPlacement::centredInDevicePixels()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QSize, size);
+    QFETCH(QMargins, frame);
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, client);
+    QCOMPARE(WindowPlacement::CentredClient(screen, size, frame, ratio), client);
 }
 
 void TestWindowPlacement::designedPositionKept()

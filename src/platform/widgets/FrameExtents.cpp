@@ -25,8 +25,9 @@ QMargins FrameExtents::Margins() const
         return *said;
     const QRect frame = m_window.frameGeometry();
     const QRect client = m_window.geometry();
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                    frame.bottom() - client.bottom());
+    const QMarginsF own(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    return (own * m_window.devicePixelRatio()).toMargins();
 }
 
 bool FrameExtents::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

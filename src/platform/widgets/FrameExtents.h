@@ -13,7 +13,8 @@ class QWidget;
 // window: on X11 the window's _NET_FRAME_EXTENTS as the window manager last
 // said them, read afresh, since the frame is added after the window is
 // mapped and Qt may have measured it before it was there; elsewhere, or
-// before the window manager has said them, Qt's own measure.
+// before the window manager has said them, Qt's own measure. In device
+// pixels, as the window manager counts them.
 class FrameExtents : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 

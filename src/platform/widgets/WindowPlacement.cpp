@@ -90,24 +90,48 @@ void WindowPlacement::FirstShowing()
                         Qt::QueuedConnection);
             }
         }
-        // Elsewhere Qt's own measure of the frame.
+        // Elsewhere Qt's own measure of the frame, in logical pixels.
         const QRect outer = m_window.frameGeometry();
         const QRect client = m_window.geometry();
-        Centre(frame.value_or(QMargins(client.left() - outer.left(), client.top() - outer.top(),
-                                       outer.right() - client.right(), outer.bottom() - client.bottom())));
+        const QMarginsF own(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                            outer.bottom() - client.bottom());
+        Centre(frame.value_or((own * m_window.devicePixelRatio()).toMargins()));
     }
     m_window.activateWindow();
 }
 
+QPoint WindowPlacement::CentredClient(const QRect &screen, const QSize &size, const QMargins &frame, qreal ratio)
+{
+    const QSize deviceScreen = (QSizeF(screen.size()) * ratio).toSize();
+    const QSize outer = (QSizeF(size) * ratio).toSize().grownBy(frame);
+    const QPoint client = FormScaling::CentredPosition(QRect(QPoint(), deviceScreen), outer)
+                          + QPoint(frame.left(), frame.top());
+    return screen.topLeft() + (QPointF(client) / ratio).toPoint();
+}
+
+// `frame` in device pixels, as the window manager says it.
 void WindowPlacement::Centre(const QMargins &frame)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QSize size = m_window.size();
-    const QPoint topLeft = FormScaling::CentredPosition(screen->geometry(), size.grownBy(frame));
     m_placed = true;
-    MoveTo(QRect(topLeft + QPoint(frame.left(), frame.top()), size));
+    MoveTo(QRect(CentredClient(screen->geometry(), size, frame, m_window.devicePixelRatio()), size));
+}
+
+// The X server's pixels are device pixels, Qt's geometry logical ones:
+// device pixels divided by the window's ratio from its screen's corner.
+// A logical place lands on multiples of the ratio.
+QPoint WindowPlacement::ToDevice(const QPoint &logical) const
+{
+    const QPoint origin = m_window.screen() ? m_window.screen()->geometry().topLeft() : QPoint();
+    return origin + (QPointF(logical - origin) * m_window.devicePixelRatio()).toPoint();
+}
+
+QSize WindowPlacement::ToDevice(const QSize &logical) const
+{
+    return (QSizeF(logical) * m_window.devicePixelRatio()).toSize();
 }
 
 void WindowPlacement::FrameSaid()
@@ -130,7 +154,7 @@ void WindowPlacement::Framed()
     m_frameAwaited = false;
     m_frame.reset();
     const std::optional<QPoint> at = X11Window::Position(m_window);
-    const QPoint asked = m_kept.topLeft();
+    const QPoint asked = ToDevice(m_kept.topLeft());
     if (frame && at && (*at == asked || *at == asked + QPoint(frame->left(), frame->top())))
         Centre(*frame);
 }
@@ -156,7 +180,7 @@ void WindowPlacement::MoveTo(const QRect &geometry)
 void WindowPlacement::Request(const QRect &geometry)
 {
     if (m_mapped)
-        X11Window::RequestGeometry(m_window, geometry.translated(-m_misread));
+        X11Window::RequestGeometry(m_window, QRect(ToDevice(geometry.topLeft()) - m_misread, ToDevice(geometry.size())));
     else
         m_window.setGeometry(geometry);
 }
@@ -176,7 +200,9 @@ void WindowPlacement::Landed()
         Return();
         return;
     }
-    const QPoint off = m_window.geometry().topLeft() - asked.topLeft();
+    // Measured in the X server's pixels, finer than logical ones.
+    const std::optional<QPoint> at = X11Window::Position(m_window);
+    const QPoint off = (at ? *at : ToDevice(m_window.geometry().topLeft())) - ToDevice(asked.topLeft());
     if (off.isNull() || m_askedAgain || std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
         m_asked.reset();
         return;
@@ -212,7 +238,7 @@ void WindowPlacement::MovedFromOutside(bool resized)
             m_sizeAnswered = false;
         } else if (resized && !m_sizeAnswered) {
             m_sizeAnswered = true;
-            X11Window::RequestSize(m_window, m_keptSize);
+            X11Window::RequestSize(m_window, ToDevice(m_keptSize));
         }
     }
     if (m_placed && m_window.isVisible()) {
@@ -270,7 +296,7 @@ void WindowPlacement::MappedAgain()
         return;
     m_withdrawn = false;
     StartReturning();
-    X11Window::MapAgain(m_window, m_kept.topLeft());
+    X11Window::MapAgain(m_window, ToDevice(m_kept.topLeft()));
 }
 
 void WindowPlacement::StartReturning()

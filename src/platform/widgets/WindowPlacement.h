@@ -52,6 +52,12 @@ public:
     // placed, or where the user or a tiling window manager last put it.
     QPoint Place() const { return m_kept.topLeft(); }
 
+    // Where a client area of `size` goes on `screen` (both in logical
+    // pixels) for its frame of `frame` device pixels to be centred, at a
+    // device pixel ratio of `ratio`: centred in device pixels, where the
+    // window manager measures the frame, then the nearest logical place.
+    static QPoint CentredClient(const QRect &screen, const QSize &size, const QMargins &frame, qreal ratio);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -62,6 +68,8 @@ private:
     void FrameSaid();
     void Framed();
     void MoveTo(const QRect &geometry);
+    QPoint ToDevice(const QPoint &logical) const;
+    QSize ToDevice(const QSize &logical) const;
     void Request(const QRect &geometry);
     bool Asking();
     void Landed();
@@ -92,6 +100,7 @@ private:
     std::optional<QRect> m_asked;
     QElapsedTimer m_askedAt;
     bool m_askedAgain = false;
+    // In device pixels, as the window manager misreads them.
     QPoint m_misread;
     // Mapped by the window manager once: from then on the program's moves
     // are requests to it.

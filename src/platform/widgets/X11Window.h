@@ -14,7 +14,8 @@ class QWidget;
 
 // What a top-level window tells the X11 window manager and asks of it,
 // through the connection of Qt's X11 platform. Off X11 each call does
-// nothing and finds nothing.
+// nothing and finds nothing. Places, sizes and widths are the X server's
+// pixels: device pixels, which Qt's scale factor divides into logical ones.
 namespace X11Window {
 
 // The running window manager lists `atom` among what it supports

@@ -557,7 +557,7 @@ std::int32_t Saturated(bool negative, U128 whole)
 
 } // namespace
 
-std::int32_t Truncate(PortableExtended x)
+std::int32_t TruncateOthers(PortableExtended x)
 {
     constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();

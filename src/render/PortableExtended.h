@@ -151,7 +151,18 @@ PortableSinCos SinCosOf(PortableExtended x);
 PortableExtended ArcTan2(PortableExtended y, PortableExtended x);
 
 // Cuts toward zero, saturating beyond the 32-bit range; NaN gives the lowest.
-std::int32_t Truncate(PortableExtended x);
+// Normal numbers from 1 to below 2^31 are cut here, from their bits; the
+// others by TruncateOthers.
+std::int32_t TruncateOthers(PortableExtended x);
+inline std::int32_t Truncate(PortableExtended x)
+{
+    const unsigned power = (x.SignExponent() & extended_detail::MaxExponent) - unsigned{extended_detail::Bias};
+    if (power < 31 && (x.Significand() & extended_detail::IntegerBit)) {
+        const auto whole = static_cast<std::int32_t>(x.Significand() >> (63 - power));
+        return x.SignExponent() >> 15 ? -whole : whole;
+    }
+    return TruncateOthers(x);
+}
 // To the nearest integer, halves to even, saturating as Truncate does.
 std::int32_t RoundHalfEven(PortableExtended x);
 // x cut toward zero, then its remainder by m (m > 0), with the sign of x.

@@ -6,8 +6,7 @@ manager, or none, or in weston's Xwayland under weston, and checks what a user o
 it there:
 
   placed     the frame centred on the screen at the first showing
-  steady     the window never seen anywhere else from its mapping on (but
-             once more where the frame is told only after the mapping)
+  steady     the window never seen anywhere else from its mapping on
   no-resize  no resize handles, no maximise button and neither function
              offered: the Motif hints, and the actions the window manager
              allows
@@ -157,12 +156,11 @@ class Desk:
 def watch_mapping(desk, program):
     """Waits for the program's window to be created, and records every
     place it is seen at from its mapping on, for WATCH seconds. Returns its
-    id, the places in the order seen, and whether the window manager had
-    told the frame (_NET_FRAME_EXTENTS) by the mapping."""
+    id and the places in the order seen."""
     desk.root.change_attributes(event_mask=X.SubstructureNotifyMask)
     desk.x.sync()
     started = program()
-    wid, seen, mapped_at, told = None, [], None, False
+    wid, seen, mapped_at = None, [], None
 
     def titled(window):
         try:
@@ -183,12 +181,11 @@ def watch_mapping(desk, program):
             place = desk.position(wid)
             if mapped_at is None:
                 mapped_at = time.monotonic()
-                told = desk.cardinals(wid, "_NET_FRAME_EXTENTS") is not None
             if not seen or seen[-1] != place:
                 seen.append(place)
         time.sleep(0.002)
     check(wid is not None and seen, "the window was not mapped")
-    return started, wid, seen, told
+    return started, wid, seen
 
 
 def expected_frame(outer, primary):
@@ -250,7 +247,7 @@ def run(args, workdir):
         # Under weston the X server is its Xwayland, and the program is to
         # take X11 there, not Wayland.
         env = dict(session.env, QT_QPA_PLATFORM="xcb") if session.wm == "weston" else None
-        program, wid, seen, told = watch_mapping(desk, lambda: session.start_program(args.binary, env=env))
+        program, wid, seen = watch_mapping(desk, lambda: session.start_program(args.binary, env=env))
         hex_id = hex(wid)
         session.settle()
         client = desk.size(wid)
@@ -304,13 +301,7 @@ def run(args, workdir):
             if name == "placed":
                 verify(name, home == centred, f"frame at {home} with extents {extents}, centred is {centred}")
             elif name == "steady":
-                # A frame told only after the window is mapped (the window
-                # manager slower than the program's wait for it) is placed
-                # with once more, as under the managers that never tell it
-                # first; "placed" checks where that leaves the window.
-                verify(name, len(seen) == 1 or (not told and len(seen) == 2),
-                       f"client seen at {seen} from its mapping on"
-                       f"{'' if told else ', the frame told after the mapping'}")
+                verify(name, len(seen) == 1, f"client seen at {seen} from its mapping on")
             elif name == "no-resize":
                 hints = desk.cardinals(wid, "_MOTIF_WM_HINTS")
                 flags, functions, decorations = (hints or [0, 0, 0])[:3]

@@ -127,9 +127,11 @@ TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int t
     // Outside the pixels that vary, the cell is its top-left pixel's colour:
     // a turned pixel none of whose four lies among them is that colour too.
     const QRgb background = *first;
-    // Each row's pixels in the cell, [from, to), and among them those near
-    // the varied ones, [near, far); then the pixels, in one allocation.
+    // Each row's first pixel centre taken back into the cell (u0, v0), its
+    // pixels in the cell, [from, to), and among them those near the varied
+    // ones, [near, far); then the pixels, in one allocation.
     struct Span {
+        std::int64_t U0, V0;
         int From, To, Near, Far;
     };
     QVarLengthArray<Span, 64> spans(m_size.height());
@@ -140,6 +142,7 @@ TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int t
         const std::int64_t u0 = c * dx + s * dy;
         const std::int64_t v0 = c * dy - s * dx;
         Span &span = spans[y];
+        span.U0 = u0, span.V0 = v0;
         span.From = 0, span.To = m_size.width();
         Within(u0, 2 * c, uLow, uHigh, span.From, span.To);
         Within(v0, -2 * s, vLow, vHigh, span.From, span.To);
@@ -162,11 +165,7 @@ TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int t
     m_rows.reserve(m_size.height());
     qsizetype start = 0;
     for (int y = 0; y < m_size.height(); ++y) {
-        const std::int64_t dx = 2 * left + 1;
-        const std::int64_t dy = 2 * (top + y) + 1;
-        const std::int64_t u0 = c * dx + s * dy;
-        const std::int64_t v0 = c * dy - s * dx;
-        const auto [from, to, near, far] = spans[y];
+        const auto [u0, v0, from, to, near, far] = spans[y];
         m_rows.push_back({from, to, start});
         QRgb *out = m_pixels.get() + start - from;
         start += to - from;

@@ -5,7 +5,6 @@
 
 #include "Colors.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -68,6 +67,22 @@ QString Alignment(const QVariant &value)
     return ReadAlign(value) ? QString() : QStringLiteral("unknown alignment");
 }
 
+bool IsDigit(QChar c, bool hexadecimal)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (hexadecimal && ((u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')));
+}
+
+// A colour written as a number: "$" and 1 to 8 hexadecimal digits, or 1 to
+// 10 decimal digits, nothing else (no sign, no space).
+bool IsColourNumber(QStringView text)
+{
+    const bool hexadecimal = text.startsWith(u'$');
+    const QStringView digits = hexadecimal ? text.mid(1) : text;
+    return !digits.isEmpty() && digits.size() <= (hexadecimal ? 8 : 10)
+        && std::all_of(digits.begin(), digits.end(), [&](QChar c) { return IsDigit(c, hexadecimal); });
+}
+
 struct Property {
     const char *name;
     Rule rule;
@@ -119,7 +134,6 @@ std::optional<render::TColor> ReadColor(const QVariant &value)
     if (!IsString(value))
         return std::nullopt;
     const QString text = value.toString();
-    static const QRegularExpression number(QStringLiteral("^(\\$[0-9A-Fa-f]{1,8}|[0-9]{1,10})$"));
     bool ok = false;
     const render::TColor color = Colors::Parse(text, &ok);
     if (!ok)
@@ -128,7 +142,7 @@ std::optional<render::TColor> ReadColor(const QVariant &value)
         return color;
     // A number is digits alone and a colour of its own: a high byte would
     // mark a system colour.
-    if (!number.match(text).hasMatch() || color > 0xFFFFFF)
+    if (!IsColourNumber(text) || color > 0xFFFFFF)
         return std::nullopt;
     return color;
 }

@@ -24,7 +24,11 @@ if(COMPASS_HARDENING AND NOT COMPASS_SANITIZE)
     add_compile_definitions("$<${optimised}:_FORTIFY_SOURCE=2>")
     add_link_options(LINKER:-z,relro LINKER:-z,now)
     # The build folder last: GCC and clang try the last map first, and the
-    # build folder may lie inside the source folder.
-    add_compile_options("$<${optimised}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
-                        "$<${optimised}:-ffile-prefix-map=${PROJECT_BINARY_DIR}=.>")
+    # build folder may lie inside the source folder. The link takes the maps
+    # too: with link-time optimisation, it is the link that writes the code
+    # and its debug information, in the build folder.
+    set(prefix_maps "$<${optimised}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
+                    "$<${optimised}:-ffile-prefix-map=${PROJECT_BINARY_DIR}=.>")
+    add_compile_options(${prefix_maps})
+    add_link_options(${prefix_maps})
 endif()

@@ -297,22 +297,6 @@ constexpr U128 ShortSeries(U128 z, const std::array<U128, 7> &c)
     return sum;
 }
 
-// sin(k/32) and cos(k/32) for k = 0 to 25, which reaches past pi/4, from the
-// long series.
-struct SineCosine {
-    Wide Sin;
-    Wide Cos;
-};
-constexpr auto Steps = [] {
-    std::array<SineCosine, 26> steps{};
-    for (unsigned k = 1; k < steps.size(); ++k) {
-        const Wide r = Normalised(k, -5, false);
-        const U128 z = SquareFraction(r);
-        steps[k] = {Mul(r, OneLess(z, Series(z, SineTerms))), OneLess(z, Series(z, CosineTerms))};
-    }
-    return steps;
-}();
-
 // Whether w lies further than 2^-32 of a unit of the format from the
 // midpoint between two of its values: as far from it as the slower full
 // series, then, which is far closer to the exact value than that, and both
@@ -326,41 +310,112 @@ constexpr bool ClearOfMidpoint(Wide w)
     return (rest > midpoint ? rest - midpoint : midpoint - rest) > std::uint64_t{1} << 32;
 }
 
-// sin r and cos r for r in [-pi/4, pi/4], from the nearest k/32:
-// sin(k/32 + d) = sin(k/32) cos d + cos(k/32) sin d and cos(k/32 + d) =
-// cos(k/32) cos d - sin(k/32) sin d, with |d| <= 1/64 so that seven terms of
-// each series do (for k = 0, d is r itself). False, and nothing formed,
-// where the result could round otherwise than the full series': then that
-// is used.
-bool FromSteps(Wide r, Wide &sin, Wide &cos)
+// sin r and cos r for |r| below 2^-8 by seven terms of each series. False,
+// and nothing formed, where the result could round otherwise than the full
+// series': then that is used.
+bool FromShortSeries(Wide r, Wide &sin, Wide &cos)
 {
     if (r.M == 0)
         return false;
-    const int shift = -(r.E + 5) - 1; // to twice 32 |r|
-    const int k = shift >= 128 ? 0 : static_cast<int>(((r.M >> shift) + 1) >> 1);
-    if (k >= static_cast<int>(Steps.size()))
-        return false;
-    const Wide magnitude{r.M, r.E, false};
-    const Wide d = k ? Add(magnitude, Negated(Normalised(static_cast<unsigned>(k), -5, false))) : magnitude;
-    if (d.M == 0)
-        return false;
-    const int zShift = -(2 * d.E + 256); // as SquareFraction, a little short; d is not zero
+    const Wide d{r.M, r.E, false};
+    const int zShift = -(2 * d.E + 256); // as SquareFraction, a little short
     const U128 z = zShift >= 128 ? 0 : MulHighShort(d.M, d.M) >> zShift;
-    const Wide sinD = MulShort(d, OneLess(z, ShortSeries(z, ShortSineTerms)));
-    const Wide cosD = OneLess(z, ShortSeries(z, ShortCosineTerms));
-    Wide s = sinD;
-    Wide c = cosD;
-    if (k) {
-        const SineCosine &step = Steps[static_cast<std::size_t>(k)];
-        s = Add(MulShort(step.Sin, cosD), MulShort(step.Cos, sinD));
-        c = Add(MulShort(step.Cos, cosD), Negated(MulShort(step.Sin, sinD)));
-    }
+    Wide s = MulShort(d, OneLess(z, ShortSeries(z, ShortSineTerms)));
+    const Wide c = OneLess(z, ShortSeries(z, ShortCosineTerms));
     if (!ClearOfMidpoint(s) || !ClearOfMidpoint(c))
         return false;
     s.Negative = r.Negative;
     sin = s;
     cos = c;
     return true;
+}
+
+// The steps of the table below, and the fractions of 2^128 that the table's
+// arithmetic works in: a real v in [0, 1) is v 2^128.
+constexpr int StepBits = 7;
+constexpr U128 One = ~U128{0}; // 1, short by 2^-128
+
+constexpr U128 Fraction(Wide w)
+{
+    return w.M >> (-128 - w.E);
+}
+
+// sin(j/128) and cos(j/128) for j = 0 to 101, which reaches past pi/4, from
+// the long series, within 2^-126.
+struct FixedSinCos {
+    U128 Sin;
+    U128 Cos;
+};
+constexpr auto Steps = [] {
+    std::array<FixedSinCos, 102> steps{};
+    steps[0] = {0, One};
+    for (unsigned j = 1; j < steps.size(); ++j) {
+        const Wide r = Normalised(j, -StepBits, false);
+        const U128 z = SquareFraction(r);
+        steps[j] = {Fraction(Mul(r, OneLess(z, Series(z, SineTerms)))), Fraction(OneLess(z, Series(z, CosineTerms)))};
+    }
+    return steps;
+}();
+
+// The high half of a 64-bit product.
+constexpr std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b)
+{
+    return static_cast<std::uint64_t>(U128{a} * b >> 64);
+}
+
+// v 2^-128 (v at least 2^119) rounded to the format, or false where that is
+// within 2^-32 of a unit of a midpoint, as ClearOfMidpoint.
+bool RoundedFraction(U128 v, PortableExtended &rounded)
+{
+    const int lead = extended_detail::LeadingZeros(v);
+    const U128 m = v << lead;
+    auto kept = static_cast<std::uint64_t>(m >> 64);
+    const auto rest = static_cast<std::uint64_t>(m);
+    constexpr std::uint64_t guard = std::uint64_t{1} << 32;
+    if (rest - (extended_detail::IntegerBit - guard) <= 2 * guard)
+        return false;
+    int biased = extended_detail::Bias - 1 - lead;
+    if (rest >> 63 && ++kept == 0) {
+        kept = extended_detail::IntegerBit;
+        ++biased;
+    }
+    rounded = PortableExtended::FromBits(static_cast<std::uint16_t>(biased), kept);
+    return true;
+}
+
+// sin r and cos r for r in [2^-8, pi/4] (r as a fraction of 2^128, within
+// 2^-124) from the nearest a = j/128 and d = r - a, |d| <= 2^-8:
+// sin(a + d) = sin a - sin a (1 - cos d) + cos a sin d and
+// cos(a + d) = cos a - cos a (1 - cos d) - sin a sin d, where
+// 1 - cos d = z/2 - z^2 (1/24 - u) and sin d = |d| - |d| z (1/6 - y), z = d^2,
+// u and y formed in 64 bits from z 2^15. The results are within 2^-106 of
+// the exact ones; false where either could round otherwise.
+bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
+{
+    const auto j = static_cast<std::size_t>((r + (U128{1} << (127 - StepBits))) >> (128 - StepBits));
+    const U128 a = U128{j} << (128 - StepBits);
+    const bool below = r < a;
+    const U128 d = below ? a - r : r - a;
+    const U128 z = MulHighShort(d, d); // at most 2^-16
+    const auto z15 = static_cast<std::uint64_t>(z >> 49);
+    // u 2^24 = z15 (2^9/720 - z15 (2^-6/8! - z15 2^-21/10!)), and
+    // y 2^21 = z15 (2^6/120 - z15 (2^-9/7! - z15 2^-24/9!)).
+    constexpr auto scaled = [](int power, unsigned factorial) {
+        return static_cast<std::uint64_t>((U128{1} << (64 + power)) / factorial);
+    };
+    constexpr std::uint64_t u1 = scaled(9, 720), u2 = scaled(-6, 40320), u3 = scaled(-21, 3628800);
+    constexpr std::uint64_t y1 = scaled(6, 120), y2 = scaled(-9, 5040), y3 = scaled(-24, 362880);
+    constexpr U128 oneOver24 = One / 24, oneOver6 = One / 6;
+    const std::uint64_t u = MulHigh64(z15, u1 - MulHigh64(z15, u2 - MulHigh64(z15, u3)));
+    const std::uint64_t y = MulHigh64(z15, y1 - MulHigh64(z15, y2 - MulHigh64(z15, y3)));
+    const U128 oneLessCos = (z >> 1) - MulHighShort(MulHighShort(z, z), oneOver24 - (U128{u} << 40));
+    const U128 sinD = d - MulHighShort(d, MulHighShort(z, oneOver6 - (U128{y} << 43)));
+    const FixedSinCos &step = Steps[j];
+    const U128 cosSin = MulHighShort(step.Cos, sinD);
+    const U128 sinSin = MulHighShort(step.Sin, sinD);
+    const U128 s = step.Sin - MulHighShort(step.Sin, oneLessCos) + (below ? 0 - cosSin : cosSin);
+    const U128 c = step.Cos - MulHighShort(step.Cos, oneLessCos) - (below ? 0 - sinSin : sinSin);
+    return RoundedFraction(s, sin) && RoundedFraction(c, cos);
 }
 
 struct Reduced {
@@ -416,6 +471,36 @@ Reduced Reduce(std::uint64_t significand, int e)
     return {quadrant, Mul(fraction, HalfPi)};
 }
 
+// As Reduce, for |x| = significand * 2^e below 2^32, from three words of
+// 2/pi: the fraction of a quarter turn comes short by less than 2^-160, and
+// |r| is formed as a fraction of 2^128 within 2^-124. Below 1/2, r is x.
+struct FixedReduced {
+    int Quadrant;
+    bool Negative;
+    U128 R;
+};
+FixedReduced ReduceShort(std::uint64_t significand, int e)
+{
+    if (e <= -65)
+        return {0, false, e < -128 ? 0 : U128{significand} << (e + 128)};
+    // The product with 2/pi's first 192 bits, x 2/pi 2^(192 - e), in two halves.
+    const U128 p0 = U128{significand} * TwoOverPi[0];
+    const U128 p1 = U128{significand} * TwoOverPi[1];
+    const U128 p2 = U128{significand} * TwoOverPi[2];
+    const U128 middle = (p2 >> 64) + static_cast<std::uint64_t>(p1);
+    const U128 high = p0 + (p1 >> 64) + (middle >> 64);
+    const U128 low = middle << 64 | static_cast<std::uint64_t>(p2);
+    const int whole = e + 64; // bits of the high half before the point, 0 to 32
+    int quadrant = whole ? static_cast<int>(high >> (128 - whole)) : 0;
+    U128 fraction = whole ? high << whole | low >> (128 - whole) : high;
+    const bool negative = fraction >> 127;
+    if (negative) { // past the half: count from the next quadrant, backwards
+        ++quadrant;
+        fraction = ~fraction;
+    }
+    return {quadrant & 3, negative, MulHighShort(fraction, HalfPi.M) << 1};
+}
+
 } // namespace
 
 PortableExtended SquareRoot(PortableExtended x)
@@ -466,24 +551,42 @@ PortableSinCos SinCosOf(PortableExtended x)
     case Parts::Finite:
         break;
     }
-    const Reduced reduced = Reduce(p.Significand, p.Exponent);
-    const Wide r = reduced.R;
-    Wide sin, cos;
-    if (!FromSteps(r, sin, cos)) {
-        const U128 z = SquareFraction(r);
-        sin = Mul(r, OneLess(z, Series(z, SineTerms)));
-        cos = OneLess(z, Series(z, CosineTerms));
+    // sin |r| and cos r, then r's quadrant and the signs.
+    PortableExtended sin, cos;
+    int quadrant;
+    bool negative;
+    const auto fromTable = [&sin, &cos](U128 r) { return r >> 120 && FromTable(r, sin, cos); };
+    const FixedReduced near = p.Exponent < -31 ? ReduceShort(p.Significand, p.Exponent) : FixedReduced{0, false, 0};
+    if (fromTable(near.R)) {
+        quadrant = near.Quadrant;
+        negative = near.Negative;
+    } else {
+        const Reduced reduced = Reduce(p.Significand, p.Exponent);
+        const Wide r{reduced.R.M, reduced.R.E, false};
+        quadrant = reduced.Quadrant;
+        negative = reduced.R.Negative;
+        const bool stepped = r.M != 0 && r.E >= -135; // 2^-8 and more: the table's
+        if (!(stepped && fromTable(Fraction(r)))) {
+            Wide s, c;
+            if (stepped || !FromShortSeries(r, s, c)) {
+                const U128 z = SquareFraction(r);
+                s = Mul(r, OneLess(z, Series(z, SineTerms)));
+                c = OneLess(z, Series(z, CosineTerms));
+            }
+            sin = Rounded(s);
+            cos = Rounded(c);
+        }
     }
-    Wide s, c;
-    switch (reduced.Quadrant) {
+    if (negative)
+        sin = -sin;
+    PortableExtended s, c;
+    switch (quadrant) {
     case 0: s = sin; c = cos; break;
-    case 1: s = cos; c = Negated(sin); break;
-    case 2: s = Negated(sin); c = Negated(cos); break;
-    default: s = Negated(cos); c = sin; break;
+    case 1: s = cos; c = -sin; break;
+    case 2: s = -sin; c = -cos; break;
+    default: s = -cos; c = sin; break;
     }
-    if (p.Negative)
-        s = Negated(s);
-    return {Rounded(s), Rounded(c)};
+    return {p.Negative ? -s : s, c};
 }
 
 PortableExtended ArcTan2(PortableExtended y, PortableExtended x)

@@ -363,18 +363,19 @@ constexpr std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b)
     return static_cast<std::uint64_t>(U128{a} * b >> 64);
 }
 
-// v 2^-128 (v at least 2^119) rounded to the format, or false where that is
-// within 2^-32 of a unit of a midpoint, as ClearOfMidpoint.
-bool RoundedFraction(U128 v, PortableExtended &rounded)
+// v 2^-point (v not zero) rounded to the format, or false where that is
+// within 2^-24 of a unit of a midpoint: the tables' results are far closer
+// than that to the exact values, and round as the full series do.
+bool RoundedFraction(U128 v, int point, PortableExtended &rounded)
 {
     const int lead = extended_detail::LeadingZeros(v);
     const U128 m = v << lead;
     auto kept = static_cast<std::uint64_t>(m >> 64);
     const auto rest = static_cast<std::uint64_t>(m);
-    constexpr std::uint64_t guard = std::uint64_t{1} << 32;
+    constexpr std::uint64_t guard = std::uint64_t{1} << 40;
     if (rest - (extended_detail::IntegerBit - guard) <= 2 * guard)
         return false;
-    int biased = extended_detail::Bias - 1 - lead;
+    int biased = extended_detail::Bias + 127 - point - lead;
     if (rest >> 63 && ++kept == 0) {
         kept = extended_detail::IntegerBit;
         ++biased;
@@ -415,7 +416,97 @@ bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
     const U128 sinSin = MulHighShort(step.Sin, sinD);
     const U128 s = step.Sin - MulHighShort(step.Sin, oneLessCos) + (below ? 0 - cosSin : cosSin);
     const U128 c = step.Cos - MulHighShort(step.Cos, oneLessCos) - (below ? 0 - sinSin : sinSin);
-    return RoundedFraction(s, sin) && RoundedFraction(c, cos);
+    return RoundedFraction(s, 128, sin) && RoundedFraction(c, 128, cos);
+}
+
+// n / d (d not zero, n below it) to 128 bits, as a fraction of 2^128.
+constexpr U128 FractionOf(U128 n, U128 d)
+{
+    U128 q = 0;
+    for (int i = 0; i < 128; ++i) {
+        const bool carry = n >> 127;
+        n <<= 1;
+        q <<= 1;
+        if (carry || n >= d) {
+            n -= d;
+            q |= 1;
+        }
+    }
+    return q;
+}
+
+// arctan(j/128) for j = 0 to 128 as fractions of 2^128, from the nearest
+// sixteenth: arctan(j/128) = arctan(k/16) + arctan u, u = (16 j - 128 k) /
+// (2048 + j k), within 2^-125.
+constexpr auto ArcTanSteps = [] {
+    std::array<U128, 129> steps{};
+    for (unsigned j = 1; j < steps.size(); ++j) {
+        const unsigned k = (j + 4) / 8;
+        const unsigned above = 16 * j, below = 128 * k;
+        const Wide u = Normalised(FractionOf(above > below ? above - below : below - above, 2048 + j * k), -128,
+                                  above < below);
+        const U128 z = SquareFraction(u);
+        const Wide angle = Add(k ? ArcTanOfSixteenths[k - 1] : Wide{0, 0, false}, Mul(u, OneLess(z, Series(z, ArcTanTerms))));
+        steps[j] = Fraction(angle);
+    }
+    return steps;
+}();
+
+// The angle of (large, small) from the x axis, small and large significands
+// of which small 2^-apart is not above large (apart at most 8), then the
+// other side of the diagonal and of the y axis where asked, from the nearest
+// a = j/128 to t = small 2^-apart / large: arctan t = arctan a + arctan u,
+// u = (t - a) / (1 + t a) from the exact numerator and denominator and a
+// reciprocal by one Newton step from a double's, and arctan u =
+// u (1 - z (1/3 - w)), z = u^2, w formed in 64 bits from z 2^15. Within
+// 2^-102 of the exact angle; false where it could round otherwise than the
+// full series, or t is below 1/256.
+bool FromArcTanTable(std::uint64_t small, std::uint64_t large, int apart, bool swapped, bool behind,
+                     PortableExtended &angle)
+{
+    // j from a double's estimate: it picks the step, the result does not depend on it.
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 7 - apart) << 52);
+    const double t = static_cast<double>(static_cast<std::int64_t>(small >> 11)) /
+                     static_cast<double>(static_cast<std::int64_t>(large >> 11)) * scale;
+    const auto j = static_cast<unsigned>(t + 0.5);
+    if (j == 0 || j > 128)
+        return false;
+    const U128 shifted = U128{large} << apart;
+    const U128 above = U128{small} << 7;
+    const U128 below = shifted * j;
+    const U128 numerator = above >= below ? above - below : below - above;
+    const U128 denominator = (shifted << 7) + U128{small} * j;
+    U128 atanU = 0; // arctan |u| as a fraction of 2^135
+    if (numerator) {
+        const int dLead = extended_detail::LeadingZeros(denominator);
+        const U128 d = denominator << dLead;
+        const auto dHigh = static_cast<std::uint64_t>(d >> 64);
+        // 1/d' for d' = d 2^-128 in [1/2, 1), in 2^-126: a double's 53 bits, then 104.
+        const auto q0 = static_cast<std::uint64_t>(0x1p115 / static_cast<double>(static_cast<std::int64_t>(dHigh >> 11)));
+        const U128 product = U128{dHigh} * q0 + (U128{static_cast<std::uint64_t>(d)} * q0 >> 64); // d' q0 in 2^-126
+        const U128 q = MulHighShort(U128{q0} << 64, (U128{1} << 127) - product) << 2;
+        const int nLead = extended_detail::LeadingZeros(numerator);
+        const U128 m = MulHighShort(numerator << nLead, q); // |u| 2^(128 - dLead + nLead - 2)
+        const int shift = 9 + dLead - nLead;
+        const U128 u = shift >= 0 ? m << shift : -shift >= 128 ? 0 : m >> -shift;
+        const U128 z = MulHighShort(u, u) >> 14; // at most 2^-16
+        const auto z15 = static_cast<std::uint64_t>(z >> 49);
+        constexpr auto scaled = [](int power, unsigned divisor) {
+            return static_cast<std::uint64_t>((U128{1} << (64 + power)) / divisor);
+        };
+        // w 2^17 = z15 (2^2/5 - z15 (2^-13/7 - z15 (2^-28/9 - z15 2^-43/11)))
+        constexpr std::uint64_t w1 = scaled(2, 5), w2 = scaled(-13, 7), w3 = scaled(-28, 9), w4 = scaled(-43, 11);
+        const std::uint64_t w = MulHigh64(z15, w1 - MulHigh64(z15, w2 - MulHigh64(z15, w3 - MulHigh64(z15, w4))));
+        constexpr U128 oneOver3 = One / 3;
+        atanU = u - MulHighShort(u, MulHighShort(z, oneOver3 - (U128{w} << 47)));
+    }
+    const U128 step = ArcTanSteps[j] >> 2;
+    U128 sum = above >= below ? step + (atanU >> 9) : step - (atanU >> 9); // in 2^-126
+    if (swapped)
+        sum = (HalfPi.M >> 1) - sum;
+    if (behind)
+        sum = HalfPi.M - sum;
+    return sum && RoundedFraction(sum, 126, angle);
 }
 
 struct Reduced {
@@ -620,6 +711,9 @@ PortableExtended ArcTan2(PortableExtended y, PortableExtended x)
     }
     small.Negative = large.Negative = false;
     const int apart = large.Exponent - small.Exponent;
+    PortableExtended fast;
+    if (apart <= 8 && FromArcTanTable(small.Significand, large.Significand, apart, swapped, b.Negative, fast))
+        return a.Negative ? -fast : fast;
     int j = 0;
     if (apart < 6) {
         const U128 t = (U128{small.Significand} << 32) / large.Significand; // t * 2^32

@@ -120,7 +120,15 @@ public:
     friend constexpr bool operator==(PortableExtended a, PortableExtended b) { return (a <=> b) == 0; }
 
 private:
+    // Rounds kept 2^64 + rest (kept's top bit set), whose top bit has the
+    // biased exponent given: inline where that is in the normal range, else
+    // by Round.
+    static constexpr PortableExtended RoundNormalised(bool negative, int biased, std::uint64_t kept, std::uint64_t rest);
+    // The same for m in [2^126, 2^128).
+    static constexpr PortableExtended RoundTopTwo(bool negative, int biased, extended_detail::U128 m);
     static constexpr PortableExtended Add(PortableExtended a, PortableExtended b, bool subtract);
+    // (a / b) 2^exponent for significands a and b with their top bits set.
+    static constexpr PortableExtended Quotient(bool negative, int exponent, std::uint64_t a, std::uint64_t b);
     // Below the normal range: m normalised, the biased exponent zero or less.
     [[gnu::cold]] static constexpr PortableExtended RoundBelowNormal(bool negative, int biased,
                                                                         extended_detail::U128 m);
@@ -273,6 +281,27 @@ constexpr PortableExtended PortableExtended::Round(bool negative, int exponent, 
     return RoundBelowNormal(negative, biased, m);
 }
 
+constexpr PortableExtended PortableExtended::RoundTopTwo(bool negative, int biased, extended_detail::U128 m)
+{
+    if (m >> 127)
+        return RoundNormalised(negative, biased, static_cast<std::uint64_t>(m >> 64), static_cast<std::uint64_t>(m));
+    return RoundNormalised(negative, biased - 1, static_cast<std::uint64_t>(m >> 63), static_cast<std::uint64_t>(m) << 1);
+}
+
+constexpr PortableExtended PortableExtended::RoundNormalised(bool negative, int biased, std::uint64_t kept,
+                                                             std::uint64_t rest)
+{
+    if (static_cast<unsigned>(biased - 1) >= extended_detail::MaxExponent - 1u)
+        return Round(negative, biased - extended_detail::Bias - 127, extended_detail::U128{kept} << 64 | rest);
+    if (rest > extended_detail::IntegerBit || (rest == extended_detail::IntegerBit && (kept & 1))) {
+        if (++kept == 0) { // up to the next power of two, or to infinity past the largest
+            kept = extended_detail::IntegerBit;
+            ++biased;
+        }
+    }
+    return FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), kept);
+}
+
 constexpr PortableExtended PortableExtended::RoundBelowNormal(bool negative, int biased, extended_detail::U128 m)
 {
     using extended_detail::U128;
@@ -377,36 +406,42 @@ constexpr bool PortableExtended::BothNormal(PortableExtended x, PortableExtended
 
 constexpr PortableExtended PortableExtended::Add(PortableExtended x, PortableExtended y, bool subtract)
 {
-    using extended_detail::Parts;
-    using extended_detail::U128;
-    if (BothNormal(x, y)) {
-        // The general case below for normal numbers, without taking them apart.
-        int ea = x.m_signExponent & extended_detail::MaxExponent;
-        int eb = y.m_signExponent & extended_detail::MaxExponent;
-        std::uint64_t ma = x.m_significand;
-        std::uint64_t mb = y.m_significand;
-        bool na = x.m_signExponent >> 15;
-        bool nb = (y.m_signExponent >> 15) != subtract;
-        if (ea < eb || (ea == eb && ma < mb)) {
-            std::swap(ea, eb);
-            std::swap(ma, mb);
-            std::swap(na, nb);
-        }
-        const int shift = ea - eb;
-        const U128 big = U128{ma} << 63;
-        U128 small;
-        if (shift <= 63)
-            small = U128{mb} << (63 - shift); // nothing falls off
-        else if (shift < 127)
-            small = U128{mb >> (shift - 63)} | ((mb & ((std::uint64_t{1} << (shift - 63)) - 1)) != 0);
-        else
-            small = 1;
-        const U128 m = na == nb ? big + small : big - small;
-        if (m == 0)
-            return {};
-        return Round(na, ea - extended_detail::Bias - 126, m);
+    // Normal numbers less than 64 places apart: the smaller's significand
+    // shifted to the larger's in two words, a whole part and the bits that
+    // fall off it, summed exactly.
+    std::uint16_t sa = x.m_signExponent;
+    std::uint16_t sb = y.m_signExponent ^ (subtract ? 0x8000 : 0);
+    std::uint64_t ma = x.m_significand;
+    std::uint64_t mb = y.m_significand;
+    if ((sa & extended_detail::MaxExponent) < (sb & extended_detail::MaxExponent)
+        || ((sa & extended_detail::MaxExponent) == (sb & extended_detail::MaxExponent) && ma < mb)) {
+        std::swap(sa, sb);
+        std::swap(ma, mb);
     }
-    return AddOthers(x, y, subtract);
+    const int ea = sa & extended_detail::MaxExponent;
+    const unsigned shift = static_cast<unsigned>(ea - (sb & extended_detail::MaxExponent));
+    if (!BothNormal(x, y) || shift >= 64)
+        return AddOthers(x, y, subtract);
+    const bool negative = sa >> 15;
+    const std::uint64_t whole = mb >> shift;
+    const std::uint64_t fallen = shift ? mb << (64 - shift) : 0;
+    if (!((sa ^ sb) >> 15)) {
+        const std::uint64_t sum = ma + whole;
+        if (sum >= ma)
+            return RoundNormalised(negative, ea, sum, fallen);
+        // Carried: one place down, exactly, as the fallen bits end in a zero.
+        return RoundNormalised(negative, ea + 1, sum >> 1 | extended_detail::IntegerBit, sum << 63 | fallen >> 1);
+    }
+    const std::uint64_t difference = ma - whole - (fallen != 0);
+    const std::uint64_t rest = 0 - fallen;
+    if (difference >> 63)
+        return RoundNormalised(negative, ea, difference, rest);
+    extended_detail::U128 m = extended_detail::U128{difference} << 64 | rest;
+    if (m == 0)
+        return {};
+    const int lead = extended_detail::LeadingZeros(m);
+    m <<= lead;
+    return RoundNormalised(negative, ea - lead, static_cast<std::uint64_t>(m >> 64), static_cast<std::uint64_t>(m));
 }
 
 constexpr PortableExtended PortableExtended::AddOthers(PortableExtended x, PortableExtended y, bool subtract)
@@ -456,9 +491,8 @@ constexpr PortableExtended operator*(PortableExtended x, PortableExtended y)
     if (PortableExtended::BothNormal(x, y)) {
         const int ea = x.m_signExponent & extended_detail::MaxExponent;
         const int eb = y.m_signExponent & extended_detail::MaxExponent;
-        return PortableExtended::Round((x.m_signExponent ^ y.m_signExponent) >> 15,
-                                       ea + eb - 2 * (extended_detail::Bias + 63),
-                                       U128{x.m_significand} * y.m_significand);
+        return PortableExtended::RoundTopTwo((x.m_signExponent ^ y.m_signExponent) >> 15, ea + eb - extended_detail::Bias + 1,
+                                             U128{x.m_significand} * y.m_significand);
     }
     return PortableExtended::MultiplyOthers(x, y);
 }
@@ -485,7 +519,13 @@ constexpr PortableExtended PortableExtended::MultiplyOthers(PortableExtended x, 
 constexpr PortableExtended operator/(PortableExtended x, PortableExtended y)
 {
     using extended_detail::Parts;
-    using extended_detail::U128;
+    if (PortableExtended::BothNormal(x, y)) {
+        const bool negative = (x.m_signExponent ^ y.m_signExponent) >> 15;
+        const int apart = (x.m_signExponent & extended_detail::MaxExponent) - (y.m_signExponent & extended_detail::MaxExponent);
+        if (y.m_significand == extended_detail::IntegerBit) // by a power of two: exact in the normal range
+            return PortableExtended::RoundNormalised(negative, apart + extended_detail::Bias, x.m_significand, 0);
+        return PortableExtended::Quotient(negative, apart, x.m_significand, y.m_significand);
+    }
     const Parts a = x.TakenApart();
     const Parts b = y.TakenApart();
     if (a.Kind == Parts::NaN || b.Kind == Parts::NaN)
@@ -499,28 +539,43 @@ constexpr PortableExtended operator/(PortableExtended x, PortableExtended y)
         return infinity;
     if (a.Kind == Parts::Zero || b.Kind == Parts::Infinite)
         return zero;
+    return PortableExtended::Quotient(negative, a.Exponent - b.Exponent, a.Significand, b.Significand);
+}
+
+constexpr PortableExtended PortableExtended::Quotient(bool negative, int exponent, std::uint64_t a, std::uint64_t b)
+{
+    using extended_detail::U128;
     // A quotient of 65 bits and its remainder: the 65th bit rounds, the
     // remainder says whether anything lies below it.
-    const U128 n = U128{a.Significand} << 64;
-    U128 q = n / b.Significand;
-    U128 r = n - q * b.Significand;
-    int exponent = a.Exponent - b.Exponent - 64;
+    const U128 n = U128{a} << 64;
+    U128 q = n / b;
+    U128 r = n - q * b;
+    exponent -= 64;
     if (!(q >> 64)) {
         r <<= 1;
         q <<= 1;
-        if (r >= b.Significand) {
-            r -= b.Significand;
+        if (r >= b) {
+            r -= b;
             q |= 1;
         }
         --exponent;
     }
-    return PortableExtended::Round(negative, exponent - 62, q << 62 | (r != 0));
+    return Round(negative, exponent - 62, q << 62 | (r != 0));
 }
 
 constexpr std::partial_ordering operator<=>(PortableExtended x, PortableExtended y)
 {
     using extended_detail::Parts;
     using extended_detail::U128;
+    if (PortableExtended::BothNormal(x, y)) { // by sign, then exponent field and significand
+        const bool negative = x.m_signExponent >> 15;
+        if (negative != (y.m_signExponent >> 15))
+            return negative ? std::partial_ordering::less : std::partial_ordering::greater;
+        const auto key = [](PortableExtended v) {
+            return U128{static_cast<std::uint64_t>(v.m_signExponent & extended_detail::MaxExponent)} << 64 | v.m_significand;
+        };
+        return negative ? key(y) <=> key(x) : key(x) <=> key(y);
+    }
     const Parts a = x.TakenApart();
     const Parts b = y.TakenApart();
     if (a.Kind == Parts::NaN || b.Kind == Parts::NaN)

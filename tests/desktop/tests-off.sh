@@ -32,7 +32,9 @@ cmake -S "$source_dir" -B "$out" -G "$generator" -C "$settings" -DBUILD_TESTING=
 if grep -E '^(Qt6Test_DIR|benchmark_DIR|Python3_EXECUTABLE|PYTHON3|DEBIAN_PYTHON3)[:=]' "$out/CMakeCache.txt"; then
     fail "the tests-off configuration looks for what only the tests need"
 fi
-cmake --build "$out" >>"$log" 2>&1 || { cat "$log"; fail "building with the tests off failed"; }
+# As many jobs as cores: make would otherwise run one.
+cmake --build "$out" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >>"$log" 2>&1 ||
+    { cat "$log"; fail "building with the tests off failed"; }
 for program in src/app/Compass tools/compass-render/compass-render; do
     [ -x "$out/$program" ] || fail "no $program in the tests-off build"
 done

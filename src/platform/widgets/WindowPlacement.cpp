@@ -20,10 +20,11 @@ namespace {
 
 constexpr Qt::WindowStates imposedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// How long a window manager may take to answer a request for the frame
-// before the window is mapped without the answer: those that answer do in a
-// few milliseconds, fluxbox lists the request and never answers.
-constexpr int frameAnswerMs = 100;
+// How long a window manager may take to handle a request for the frame
+// before the window is mapped without the answer. The wait ends once it has
+// handled the request, answered or not: those that answer do in a few
+// milliseconds when idle, mutter on two busy cores in up to 180 ms.
+constexpr int frameAnswerMs = 1000;
 
 // How long after a state is taken back the window manager's moves and
 // sizes are answered, and how many times at most.

@@ -37,6 +37,9 @@ struct Xcb {
     decltype(&xcb_delete_property) DeleteProperty;
     decltype(&xcb_send_event) SendEvent;
     decltype(&xcb_configure_window) ConfigureWindow;
+    decltype(&xcb_generate_id) GenerateId;
+    decltype(&xcb_create_window) CreateWindow;
+    decltype(&xcb_destroy_window) DestroyWindow;
     decltype(&xcb_map_window) MapWindow;
     decltype(&xcb_unmap_window) UnmapWindow;
     decltype(&xcb_query_tree) QueryTree;
@@ -69,7 +72,9 @@ const Xcb *X11()
             && Resolve(x.GetPropertyValueLength, "xcb_get_property_value_length")
             && Resolve(x.ChangeProperty, "xcb_change_property")
             && Resolve(x.DeleteProperty, "xcb_delete_property") && Resolve(x.SendEvent, "xcb_send_event")
-            && Resolve(x.ConfigureWindow, "xcb_configure_window") && Resolve(x.MapWindow, "xcb_map_window")
+            && Resolve(x.ConfigureWindow, "xcb_configure_window") && Resolve(x.GenerateId, "xcb_generate_id")
+            && Resolve(x.CreateWindow, "xcb_create_window") && Resolve(x.DestroyWindow, "xcb_destroy_window")
+            && Resolve(x.MapWindow, "xcb_map_window")
             && Resolve(x.UnmapWindow, "xcb_unmap_window") && Resolve(x.QueryTree, "xcb_query_tree")
             && Resolve(x.QueryTreeReply, "xcb_query_tree_reply") && Resolve(x.GetGeometry, "xcb_get_geometry")
             && Resolve(x.GetGeometryReply, "xcb_get_geometry_reply")
@@ -191,16 +196,32 @@ std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs
     if (!x || !id)
         return std::nullopt;
     SendToWindowManager(*x, id, Atom(*x, "_NET_REQUEST_FRAME_EXTENTS"), {});
-    // Each read is a round trip, which also sends the request.
+    // The window manager handles what it is sent in order: once it has moved
+    // a window of the program's own, asked for after the request, it has
+    // answered the request, where it answers it at all (fluxbox lists it and
+    // never does). A busy one may take longer than any fixed wait.
+    const xcb_window_t fence = x->GenerateId(x->Connection);
+    x->CreateWindow(x->Connection, XCB_COPY_FROM_PARENT, fence, x->Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+    const quint32 moved[2] = {1, 1};
+    x->ConfigureWindow(x->Connection, fence, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
+    // Each read is a round trip, which also sends the requests.
     const xcb_atom_t extents = Atom(*x, "_NET_FRAME_EXTENTS");
     const QDeadlineTimer deadline(timeoutMs);
+    std::optional<QMargins> margins;
     for (;;) {
-        if (std::optional<QMargins> margins = ReadExtents(*x, id, extents))
-            return margins;
-        if (deadline.hasExpired())
-            return std::nullopt;
+        // The fence read first: an answer made before the move is there for
+        // the read after it.
+        const auto at = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, fence), nullptr));
+        const bool handled = at && at->x == int(moved[0]) && at->y == int(moved[1]);
+        margins = ReadExtents(*x, id, extents);
+        if (margins || handled || deadline.hasExpired())
+            break;
         QThread::usleep(1000);
     }
+    x->DestroyWindow(x->Connection, fence);
+    x->Flush(x->Connection);
+    return margins;
 }
 
 void OfferNoResize(const QWidget &window)

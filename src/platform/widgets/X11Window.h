@@ -27,8 +27,9 @@ bool WindowManagerSupports(const char *atom);
 std::optional<QMargins> FrameExtents(const QWidget &window);
 
 // Asks the window manager to say the frame it will draw around `window`
-// before the window is mapped (_NET_REQUEST_FRAME_EXTENTS), and waits up to
-// `timeoutMs` milliseconds for the answer.
+// before the window is mapped (_NET_REQUEST_FRAME_EXTENTS), and waits for the
+// answer until the window manager has handled the request, answered or not,
+// and `timeoutMs` milliseconds at most.
 std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs);
 
 // Offers the window manager only moving, minimising and closing, with a

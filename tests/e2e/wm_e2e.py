@@ -32,12 +32,18 @@ With --monitors primary-right the screen is two monitors side by side
 (xrandr --setmonitor), the primary one on the right, where the window is
 to be centred.
 
+With --busy MS the window manager is stopped (SIGSTOP) from before the
+program starts until MS milliseconds after the program has asked it for its
+window's frame, as a window manager on a loaded machine reads its requests
+late.
+
 Each check given on the command line runs in that order; every failure is
 reported, and the run fails if any did. Each run starts and stops its own
 server, on a display number no other server holds (support.session)."""
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -46,7 +52,7 @@ sys.dont_write_bytecode = True  # the support package's byte code stays out of t
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from support.checks import Checklist, Failure, check, poll, run_in_scratch, wait_for  # noqa: E402
 from support.compass import check_compass  # noqa: E402
-from support.session import TITLE, Session, close_window  # noqa: E402
+from support.session import TITLE, WINDOW_MANAGERS, Session, close_window  # noqa: E402
 from Xlib import X, error as xerror, protocol  # noqa: E402
 
 CHECKS = ("placed", "steady", "no-resize", "moved", "kept", "icons", "focus", "tiled")
@@ -153,14 +159,18 @@ class Desk:
         return image.crop(*self.position(wid), *self.size(wid))
 
 
-def watch_mapping(desk, program):
+def watch_mapping(desk, program, busy=None):
     """Waits for the program's window to be created, and records every
     place it is seen at from its mapping on, for WATCH seconds. Returns its
-    id and the places in the order seen."""
+    id and the places in the order seen. With `busy` (the time to keep the
+    window manager stopped for, and the call that lets it go), the window
+    manager is let go on that long after the program has asked for the
+    frame (_NET_REQUEST_FRAME_EXTENTS)."""
     desk.root.change_attributes(event_mask=X.SubstructureNotifyMask)
     desk.x.sync()
     started = program()
-    wid, seen, mapped_at = None, [], None
+    wid, seen, mapped_at, asked_at = None, [], None, None
+    frame_request = desk.session.atom("_NET_REQUEST_FRAME_EXTENTS")
 
     def titled(window):
         try:
@@ -174,6 +184,11 @@ def watch_mapping(desk, program):
             event = desk.x.next_event()
             if event.type == X.CreateNotify and not event.override:
                 created.append(event.window)
+            elif event.type == X.ClientMessage and event.client_type == frame_request and asked_at is None:
+                asked_at = time.monotonic()
+        if busy and asked_at is not None and time.monotonic() >= asked_at + busy[0]:
+            busy[1]()
+            busy = None
         if wid is None:
             # The title may come a moment after the window: look again.
             wid = next((w.id for w in created if titled(w)), None)
@@ -184,6 +199,7 @@ def watch_mapping(desk, program):
             if not seen or seen[-1] != place:
                 seen.append(place)
         time.sleep(0.002)
+    check(busy is None, "the program did not ask for its frame")
     check(wid is not None and seen, "the window was not mapped")
     return started, wid, seen
 
@@ -247,7 +263,16 @@ def run(args, workdir):
         # Under weston the X server is its Xwayland, and the program is to
         # take X11 there, not Wayland.
         env = dict(session.env, QT_QPA_PLATFORM="xcb") if session.wm == "weston" else None
-        program, wid, seen = watch_mapping(desk, lambda: session.start_program(args.binary, env=env))
+        busy = None
+        if args.busy:
+            manager = next(p for p in session.processes if p.args[0] == WINDOW_MANAGERS[session.wm][0][0])
+            os.killpg(manager.pid, signal.SIGSTOP)
+            busy = (args.busy / 1000, lambda: os.killpg(manager.pid, signal.SIGCONT))
+        try:
+            program, wid, seen = watch_mapping(desk, lambda: session.start_program(args.binary, env=env), busy)
+        finally:
+            if busy:
+                busy[1]()
         hex_id = hex(wid)
         session.settle()
         client = desk.size(wid)
@@ -524,12 +549,16 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--wm", help="the window manager, or none")
     parser.add_argument("--monitors", choices=[name for name in MONITORS if name], help="two monitors, not one")
+    parser.add_argument("--busy", type=int, metavar="MS",
+                        help="the window manager stopped until MS ms after the program asks for its frame")
     parser.add_argument("checks", nargs="*",
                         help=f"the checks to run, of {', '.join(CHECKS)}; all but tiled by default")
     args = parser.parse_args()
     args.checks = args.checks or [name for name in CHECKS if name != "tiled"]
     for name in set(args.checks) - set(CHECKS):
         parser.error(f"no check named {name!r}")
+    if args.busy and args.wm not in WINDOW_MANAGERS:
+        parser.error("--busy stops one of the window managers that support.session starts")
     if "tiled" in args.checks and args.wm != "i3":
         parser.error("the window is tiled under i3 only")
     args.wm = None if args.wm in (None, "none") else args.wm

@@ -366,7 +366,7 @@ constexpr std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b)
 // v 2^-point (v not zero) rounded to the format, or false where that is
 // within 2^-24 of a unit of a midpoint: the tables' results are far closer
 // than that to the exact values, and round as the full series do.
-bool RoundedFraction(U128 v, int point, PortableExtended &rounded)
+[[gnu::always_inline]] inline bool RoundedFraction(U128 v, int point, PortableExtended &rounded)
 {
     const int lead = extended_detail::LeadingZeros(v);
     const U128 m = v << lead;
@@ -389,8 +389,9 @@ bool RoundedFraction(U128 v, int point, PortableExtended &rounded)
 // sin(a + d) = sin a - sin a (1 - cos d) + cos a sin d and
 // cos(a + d) = cos a - cos a (1 - cos d) - sin a sin d, where
 // 1 - cos d = z/2 - z^2 (1/24 - u) and sin d = |d| - |d| z (1/6 - y), z = d^2,
-// u and y formed in 64 bits from z 2^15. The results are within 2^-106 of
-// the exact ones; false where either could round otherwise.
+// z^2 (1/24 - u) and y formed in 64 bits from z 2^15. The results are within
+// 2^-94 of the exact ones, relatively; false where either could round
+// otherwise.
 bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
 {
     const auto j = static_cast<std::size_t>((r + (U128{1} << (127 - StepBits))) >> (128 - StepBits));
@@ -399,17 +400,17 @@ bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
     const U128 d = below ? a - r : r - a;
     const U128 z = MulHighShort(d, d); // at most 2^-16
     const auto z15 = static_cast<std::uint64_t>(z >> 49);
-    // u 2^24 = z15 (2^9/720 - z15 (2^-6/8! - z15 2^-21/10!)), and
-    // y 2^21 = z15 (2^6/120 - z15 (2^-9/7! - z15 2^-24/9!)).
+    // u 2^24 = z15 (2^9/720 - z15 2^-6/8!), (1/24 - u) 2^4 = 2^4/24 - u 2^-20,
+    // z^2 2^30 = z15^2, and y 2^21 = z15 (2^6/120 - z15 (2^-9/7! - z15 2^-24/9!)).
     constexpr auto scaled = [](int power, unsigned factorial) {
         return static_cast<std::uint64_t>((U128{1} << (64 + power)) / factorial);
     };
-    constexpr std::uint64_t u1 = scaled(9, 720), u2 = scaled(-6, 40320), u3 = scaled(-21, 3628800);
+    constexpr std::uint64_t u1 = scaled(9, 720), u2 = scaled(-6, 40320), v = scaled(4, 24);
     constexpr std::uint64_t y1 = scaled(6, 120), y2 = scaled(-9, 5040), y3 = scaled(-24, 362880);
-    constexpr U128 oneOver24 = One / 24, oneOver6 = One / 6;
-    const std::uint64_t u = MulHigh64(z15, u1 - MulHigh64(z15, u2 - MulHigh64(z15, u3)));
+    constexpr U128 oneOver6 = One / 6;
+    const std::uint64_t u = MulHigh64(z15, u1 - MulHigh64(z15, u2));
     const std::uint64_t y = MulHigh64(z15, y1 - MulHigh64(z15, y2 - MulHigh64(z15, y3)));
-    const U128 oneLessCos = (z >> 1) - MulHighShort(MulHighShort(z, z), oneOver24 - (U128{u} << 40));
+    const U128 oneLessCos = (z >> 1) - (U128{MulHigh64(z15, z15)} * (v - (u >> 20)) >> 34);
     const U128 sinD = d - MulHighShort(d, MulHighShort(z, oneOver6 - (U128{y} << 43)));
     const FixedSinCos &step = Steps[j];
     const U128 cosSin = MulHighShort(step.Cos, sinD);
@@ -459,8 +460,8 @@ constexpr auto ArcTanSteps = [] {
 // u = (t - a) / (1 + t a) from the exact numerator and denominator and a
 // reciprocal by one Newton step from a double's, and arctan u =
 // u (1 - z (1/3 - w)), z = u^2, w formed in 64 bits from z 2^15. Within
-// 2^-102 of the exact angle; false where it could round otherwise than the
-// full series, or t is below 1/256.
+// 2^-94 of the exact angle, relatively; false where it could round
+// otherwise than the full series, or t is below 1/256.
 bool FromArcTanTable(std::uint64_t small, std::uint64_t large, int apart, bool swapped, bool behind,
                      PortableExtended &angle)
 {
@@ -574,22 +575,75 @@ FixedReduced ReduceShort(std::uint64_t significand, int e)
 {
     if (e <= -65)
         return {0, false, e < -128 ? 0 : U128{significand} << (e + 128)};
-    // The product with 2/pi's first 192 bits, x 2/pi 2^(192 - e), in two halves.
+    // The product with 2/pi's first 192 bits, x 2/pi 2^(192 - e), to its
+    // third word from the top: the top word holds e + 64 bits before the
+    // point, 0 to 32.
     const U128 p0 = U128{significand} * TwoOverPi[0];
     const U128 p1 = U128{significand} * TwoOverPi[1];
     const U128 p2 = U128{significand} * TwoOverPi[2];
     const U128 middle = (p2 >> 64) + static_cast<std::uint64_t>(p1);
     const U128 high = p0 + (p1 >> 64) + (middle >> 64);
-    const U128 low = middle << 64 | static_cast<std::uint64_t>(p2);
-    const int whole = e + 64; // bits of the high half before the point, 0 to 32
-    int quadrant = whole ? static_cast<int>(high >> (128 - whole)) : 0;
-    U128 fraction = whole ? high << whole | low >> (128 - whole) : high;
+    const auto w0 = static_cast<std::uint64_t>(high >> 64), w1 = static_cast<std::uint64_t>(high);
+    const auto w2 = static_cast<std::uint64_t>(middle);
+    const int whole = e + 64;
+    const auto after = [whole](std::uint64_t a, std::uint64_t b) { return a << whole | (b >> 1) >> (63 - whole); };
+    int quadrant = static_cast<int>((w0 >> 1) >> (63 - whole));
+    U128 fraction = U128{after(w0, w1)} << 64 | after(w1, w2);
     const bool negative = fraction >> 127;
     if (negative) { // past the half: count from the next quadrant, backwards
         ++quadrant;
         fraction = ~fraction;
     }
     return {quadrant & 3, negative, MulHighShort(fraction, HalfPi.M) << 1};
+}
+
+
+// sin x and cos x from sin |r| and cos r, r's quadrant and the signs of r and x.
+PortableSinCos InQuadrant(PortableExtended sin, PortableExtended cos, int quadrant, bool rNegative, bool xNegative)
+{
+    if (rNegative)
+        sin = -sin;
+    PortableExtended s, c;
+    switch (quadrant) {
+    case 0: s = sin; c = cos; break;
+    case 1: s = cos; c = -sin; break;
+    case 2: s = -sin; c = -cos; break;
+    default: s = -cos; c = sin; break;
+    }
+    return {xNegative ? -s : s, c};
+}
+
+// sin x and cos x for |x| = significand 2^e below 2^32 from the table, or
+// false where |r| is below 2^-8 or the result doubtful.
+bool SinCosNear(std::uint64_t significand, int e, bool negative, PortableSinCos &result)
+{
+    const FixedReduced near = ReduceShort(significand, e);
+    PortableExtended sin, cos;
+    if (!(near.R >> 120) || !FromTable(near.R, sin, cos))
+        return false;
+    result = InQuadrant(sin, cos, near.Quadrant, near.Negative, negative);
+    return true;
+}
+
+// sin x and cos x after the exact reduction: from the table, the short
+// series below 2^-8 or the full series.
+[[gnu::noinline]] PortableSinCos SinCosAnywhere(std::uint64_t significand, int e, bool negative)
+{
+    const Reduced reduced = Reduce(significand, e);
+    const Wide r{reduced.R.M, reduced.R.E, false};
+    const bool stepped = r.M != 0 && r.E >= -135; // 2^-8 and more: the table's
+    PortableExtended sin, cos;
+    if (!(stepped && FromTable(Fraction(r), sin, cos))) {
+        Wide s, c;
+        if (stepped || !FromShortSeries(r, s, c)) {
+            const U128 z = SquareFraction(r);
+            s = Mul(r, OneLess(z, Series(z, SineTerms)));
+            c = OneLess(z, Series(z, CosineTerms));
+        }
+        sin = Rounded(s);
+        cos = Rounded(c);
+    }
+    return InQuadrant(sin, cos, reduced.Quadrant, reduced.R.Negative, negative);
 }
 
 } // namespace
@@ -642,42 +696,10 @@ PortableSinCos SinCosOf(PortableExtended x)
     case Parts::Finite:
         break;
     }
-    // sin |r| and cos r, then r's quadrant and the signs.
-    PortableExtended sin, cos;
-    int quadrant;
-    bool negative;
-    const auto fromTable = [&sin, &cos](U128 r) { return r >> 120 && FromTable(r, sin, cos); };
-    const FixedReduced near = p.Exponent < -31 ? ReduceShort(p.Significand, p.Exponent) : FixedReduced{0, false, 0};
-    if (fromTable(near.R)) {
-        quadrant = near.Quadrant;
-        negative = near.Negative;
-    } else {
-        const Reduced reduced = Reduce(p.Significand, p.Exponent);
-        const Wide r{reduced.R.M, reduced.R.E, false};
-        quadrant = reduced.Quadrant;
-        negative = reduced.R.Negative;
-        const bool stepped = r.M != 0 && r.E >= -135; // 2^-8 and more: the table's
-        if (!(stepped && fromTable(Fraction(r)))) {
-            Wide s, c;
-            if (stepped || !FromShortSeries(r, s, c)) {
-                const U128 z = SquareFraction(r);
-                s = Mul(r, OneLess(z, Series(z, SineTerms)));
-                c = OneLess(z, Series(z, CosineTerms));
-            }
-            sin = Rounded(s);
-            cos = Rounded(c);
-        }
-    }
-    if (negative)
-        sin = -sin;
-    PortableExtended s, c;
-    switch (quadrant) {
-    case 0: s = sin; c = cos; break;
-    case 1: s = cos; c = -sin; break;
-    case 2: s = -sin; c = -cos; break;
-    default: s = -cos; c = sin; break;
-    }
-    return {p.Negative ? -s : s, c};
+    PortableSinCos result;
+    if (p.Exponent < -31 && SinCosNear(p.Significand, p.Exponent, p.Negative, result))
+        return result;
+    return SinCosAnywhere(p.Significand, p.Exponent, p.Negative);
 }
 
 PortableExtended ArcTan2(PortableExtended y, PortableExtended x)

@@ -409,23 +409,24 @@ constexpr PortableExtended PortableExtended::Add(PortableExtended x, PortableExt
     // Normal numbers less than 64 places apart: the smaller's significand
     // shifted to the larger's in two words, a whole part and the bits that
     // fall off it, summed exactly.
-    std::uint16_t sa = x.m_signExponent;
-    std::uint16_t sb = y.m_signExponent ^ (subtract ? 0x8000 : 0);
-    std::uint64_t ma = x.m_significand;
-    std::uint64_t mb = y.m_significand;
-    if ((sa & extended_detail::MaxExponent) < (sb & extended_detail::MaxExponent)
-        || ((sa & extended_detail::MaxExponent) == (sb & extended_detail::MaxExponent) && ma < mb)) {
-        std::swap(sa, sb);
-        std::swap(ma, mb);
-    }
-    const int ea = sa & extended_detail::MaxExponent;
-    const unsigned shift = static_cast<unsigned>(ea - (sb & extended_detail::MaxExponent));
-    if (!BothNormal(x, y) || shift >= 64)
+    using extended_detail::U128;
+    const unsigned ex = x.m_signExponent & extended_detail::MaxExponent;
+    const unsigned ey = y.m_signExponent & extended_detail::MaxExponent;
+    const bool nx = x.m_signExponent >> 15;
+    const bool ny = (y.m_signExponent >> 15) != subtract;
+    const bool yLarger = (U128{ex} << 64 | x.m_significand) < (U128{ey} << 64 | y.m_significand);
+    const unsigned ea = yLarger ? ey : ex;
+    const unsigned eb = yLarger ? ex : ey;
+    const std::uint64_t ma = yLarger ? y.m_significand : x.m_significand;
+    const std::uint64_t mb = yLarger ? x.m_significand : y.m_significand;
+    const unsigned shift = ea - eb;
+    // Both normal: exponent fields from 1 to 0x7FFE and both integer bits.
+    if (eb == 0 || ea == extended_detail::MaxExponent || !((ma & mb) >> 63) || shift >= 64)
         return AddOthers(x, y, subtract);
-    const bool negative = sa >> 15;
+    const bool negative = yLarger ? ny : nx;
     const std::uint64_t whole = mb >> shift;
     const std::uint64_t fallen = shift ? mb << (64 - shift) : 0;
-    if (!((sa ^ sb) >> 15)) {
+    if (nx == ny) {
         const std::uint64_t sum = ma + whole;
         if (sum >= ma)
             return RoundNormalised(negative, ea, sum, fallen);
@@ -436,6 +437,8 @@ constexpr PortableExtended PortableExtended::Add(PortableExtended x, PortableExt
     const std::uint64_t rest = 0 - fallen;
     if (difference >> 63)
         return RoundNormalised(negative, ea, difference, rest);
+    if (difference >> 62) // one place up, exactly, as the rest ends in a zero
+        return RoundNormalised(negative, ea - 1, difference << 1 | rest >> 63, rest << 1);
     extended_detail::U128 m = extended_detail::U128{difference} << 64 | rest;
     if (m == 0)
         return {};

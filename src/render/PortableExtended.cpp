@@ -262,72 +262,14 @@ constexpr U128 Series(U128 z, const std::array<U128, N> &c)
     return sum;
 }
 
-// 1/3!, ... 1/15! and 1/2!, ... 1/14!: the same series to 2^-128 for |r|
-// up to 1/64.
-constexpr auto ShortSineTerms = FactorialTerms<7>(3);
-constexpr auto ShortCosineTerms = FactorialTerms<7>(2);
-
 // MulHigh without the product of the low halves and the carries of the
 // middle ones: short by at most 3 * 2^-128 of the result's scale, far below
-// what the stepped path's check allows for.
+// what the tables' check allows for.
 constexpr U128 MulHighShort(U128 a, U128 b)
 {
     const auto a1 = static_cast<std::uint64_t>(a >> 64), a0 = static_cast<std::uint64_t>(a);
     const auto b1 = static_cast<std::uint64_t>(b >> 64), b0 = static_cast<std::uint64_t>(b);
     return U128{a1} * b1 + (U128{a1} * b0 >> 64) + (U128{a0} * b1 >> 64);
-}
-
-constexpr Wide MulShort(Wide a, Wide b)
-{
-    return NormalisedProduct(MulHighShort(a.M, b.M), a.E + b.E + 128, a.Negative != b.Negative);
-}
-
-// Series for z below 2^-12 (|r| up to 1/64): the terms from the fifth on
-// weigh less than z^4 < 2^-48 and are summed in 64 bits, the first four in
-// 128; the sum stays within 2^-110 of the exact one.
-constexpr U128 ShortSeries(U128 z, const std::array<U128, 7> &c)
-{
-    const auto z64 = static_cast<std::uint64_t>(z >> 64);
-    auto tail = static_cast<std::uint64_t>(c[6] >> 64);
-    for (std::size_t n = 6; n-- > 4;)
-        tail = static_cast<std::uint64_t>(c[n] >> 64) - static_cast<std::uint64_t>(U128{z64} * tail >> 64);
-    U128 sum = U128{tail} << 64;
-    for (std::size_t n = 4; n-- > 0;)
-        sum = c[n] - MulHighShort(z, sum);
-    return sum;
-}
-
-// Whether w lies further than 2^-32 of a unit of the format from the
-// midpoint between two of its values: as far from it as the slower full
-// series, then, which is far closer to the exact value than that, and both
-// round the same way.
-constexpr bool ClearOfMidpoint(Wide w)
-{
-    if (w.M == 0)
-        return false;
-    const auto rest = static_cast<std::uint64_t>(w.M << extended_detail::LeadingZeros(w.M));
-    constexpr std::uint64_t midpoint = std::uint64_t{1} << 63;
-    return (rest > midpoint ? rest - midpoint : midpoint - rest) > std::uint64_t{1} << 32;
-}
-
-// sin r and cos r for |r| below 2^-8 by seven terms of each series. False,
-// and nothing formed, where the result could round otherwise than the full
-// series': then that is used.
-bool FromShortSeries(Wide r, Wide &sin, Wide &cos)
-{
-    if (r.M == 0)
-        return false;
-    const Wide d{r.M, r.E, false};
-    const int zShift = -(2 * d.E + 256); // as SquareFraction, a little short
-    const U128 z = zShift >= 128 ? 0 : MulHighShort(d.M, d.M) >> zShift;
-    Wide s = MulShort(d, OneLess(z, ShortSeries(z, ShortSineTerms)));
-    const Wide c = OneLess(z, ShortSeries(z, ShortCosineTerms));
-    if (!ClearOfMidpoint(s) || !ClearOfMidpoint(c))
-        return false;
-    s.Negative = r.Negative;
-    sin = s;
-    cos = c;
-    return true;
 }
 
 // The steps of the table below, and the fractions of 2^128 that the table's
@@ -384,20 +326,16 @@ constexpr std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b)
     return true;
 }
 
-// sin r and cos r for r in [2^-8, pi/4] (r as a fraction of 2^128, within
-// 2^-124) from the nearest a = j/128 and d = r - a, |d| <= 2^-8:
-// sin(a + d) = sin a - sin a (1 - cos d) + cos a sin d and
-// cos(a + d) = cos a - cos a (1 - cos d) - sin a sin d, where
-// 1 - cos d = z/2 - z^2 (1/24 - u) and sin d = |d| - |d| z (1/6 - y), z = d^2,
-// z^2 (1/24 - u) and y formed in 64 bits from z 2^15. The results are within
-// 2^-94 of the exact ones, relatively; false where either could round
-// otherwise.
-bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
+// 1 - cos d and 1 - sin d / d for |d| at most 2^-8, d and both results as
+// fractions of 2^128: 1 - cos d = z/2 - z^2 (1/24 - u) and
+// 1 - sin d / d = z (1/6 - y), z = d^2, z^2 (1/24 - u) and y formed in 64
+// bits from z 2^15. Within 2^-97 and 2^-99.
+struct SmallTurn {
+    U128 OneLessCos;
+    U128 OneLessSinRatio;
+};
+[[gnu::always_inline]] inline SmallTurn Turn(U128 d)
 {
-    const auto j = static_cast<std::size_t>((r + (U128{1} << (127 - StepBits))) >> (128 - StepBits));
-    const U128 a = U128{j} << (128 - StepBits);
-    const bool below = r < a;
-    const U128 d = below ? a - r : r - a;
     const U128 z = MulHighShort(d, d); // at most 2^-16
     const auto z15 = static_cast<std::uint64_t>(z >> 49);
     // u 2^24 = z15 (2^9/720 - z15 2^-6/8!), (1/24 - u) 2^4 = 2^4/24 - u 2^-20,
@@ -410,14 +348,43 @@ bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
     constexpr U128 oneOver6 = One / 6;
     const std::uint64_t u = MulHigh64(z15, u1 - MulHigh64(z15, u2));
     const std::uint64_t y = MulHigh64(z15, y1 - MulHigh64(z15, y2 - MulHigh64(z15, y3)));
-    const U128 oneLessCos = (z >> 1) - (U128{MulHigh64(z15, z15)} * (v - (u >> 20)) >> 34);
-    const U128 sinD = d - MulHighShort(d, MulHighShort(z, oneOver6 - (U128{y} << 43)));
+    return {(z >> 1) - (U128{MulHigh64(z15, z15)} * (v - (u >> 20)) >> 34), MulHighShort(z, oneOver6 - (U128{y} << 43))};
+}
+
+// sin r and cos r for r in [2^-8, pi/4] (r as a fraction of 2^128, within
+// 2^-124) from the nearest a = j/128 and d = r - a, |d| <= 2^-8:
+// sin(a + d) = sin a - sin a (1 - cos d) + cos a sin d and
+// cos(a + d) = cos a - cos a (1 - cos d) - sin a sin d. The results are
+// within 2^-94 of the exact ones, relatively; false where either could
+// round otherwise.
+bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
+{
+    const auto j = static_cast<std::size_t>((r + (U128{1} << (127 - StepBits))) >> (128 - StepBits));
+    const U128 a = U128{j} << (128 - StepBits);
+    const bool below = r < a;
+    const U128 d = below ? a - r : r - a;
+    const SmallTurn turn = Turn(d);
+    const U128 sinD = d - MulHighShort(d, turn.OneLessSinRatio);
     const FixedSinCos &step = Steps[j];
     const U128 cosSin = MulHighShort(step.Cos, sinD);
     const U128 sinSin = MulHighShort(step.Sin, sinD);
-    const U128 s = step.Sin - MulHighShort(step.Sin, oneLessCos) + (below ? 0 - cosSin : cosSin);
-    const U128 c = step.Cos - MulHighShort(step.Cos, oneLessCos) - (below ? 0 - sinSin : sinSin);
+    const U128 s = step.Sin - MulHighShort(step.Sin, turn.OneLessCos) + (below ? 0 - cosSin : cosSin);
+    const U128 c = step.Cos - MulHighShort(step.Cos, turn.OneLessCos) - (below ? 0 - sinSin : sinSin);
     return RoundedFraction(s, 128, sin) && RoundedFraction(c, 128, cos);
+}
+
+// sin |r| and cos r for |r| in [2^-64, 2^-8) from the same series, the sine
+// as |r| (1 - sin r / r); false where either could round otherwise.
+bool FromSmallTurn(Wide r, PortableExtended &sin, PortableExtended &cos)
+{
+    if (r.E < -192)
+        return false;
+    const SmallTurn turn = Turn(r.M >> (-128 - r.E));
+    if (turn.OneLessCos == 0) // cos r within 2^-126 of 1
+        cos = 1;
+    else if (!RoundedFraction(0 - turn.OneLessCos, 128, cos))
+        return false;
+    return RoundedFraction(MulHighShort(r.M, One - turn.OneLessSinRatio), -r.E, sin);
 }
 
 // n / d (d not zero, n below it) to 128 bits, as a fraction of 2^128.
@@ -564,17 +531,22 @@ Reduced Reduce(std::uint64_t significand, int e)
 }
 
 // As Reduce, for |x| = significand * 2^e below 2^32, from three words of
-// 2/pi: the fraction of a quarter turn comes short by less than 2^-160, and
-// |r| is formed as a fraction of 2^128 within 2^-124. Below 1/2, r is x.
+// 2/pi: the fraction of a quarter turn comes short by less than x 2^-192,
+// and |r| is formed as a fraction of 2^128 within 2^-124. Below 2^-8, |r|
+// is formed as a working real instead, within 2^-120 of it, or left zero
+// where the fraction's bits do not reach that far. Below 1/2, r is x.
 struct FixedReduced {
     int Quadrant;
     bool Negative;
     U128 R;
+    Wide Small;
 };
 FixedReduced ReduceShort(std::uint64_t significand, int e)
 {
-    if (e <= -65)
-        return {0, false, e < -128 ? 0 : U128{significand} << (e + 128)};
+    if (e <= -65) {
+        const U128 r = e < -128 ? 0 : U128{significand} << (e + 128);
+        return {0, false, r, {U128{significand} << 64, e - 64, false}};
+    }
     // The product with 2/pi's first 192 bits, x 2/pi 2^(192 - e), to its
     // third word from the top: the top word holds e + 64 bits before the
     // point, 0 to 32.
@@ -594,7 +566,23 @@ FixedReduced ReduceShort(std::uint64_t significand, int e)
         ++quadrant;
         fraction = ~fraction;
     }
-    return {quadrant & 3, negative, MulHighShort(fraction, HalfPi.M) << 1};
+    const U128 r = MulHighShort(fraction, HalfPi.M) << 1;
+    if (r >> 120)
+        return {quadrant & 3, negative, r, {}};
+    // Near a multiple of pi/2: the fraction normalised with the bits below,
+    // those of the product's lowest word too.
+    const auto w3 = static_cast<std::uint64_t>(p2);
+    U128 top = U128{after(w0, w1)} << 64 | after(w1, w2);
+    U128 bottom = U128{after(w2, w3)} << 64 | w3 << whole;
+    if (negative) {
+        top = ~top + (bottom == 0);
+        bottom = 0 - bottom;
+    }
+    const int lead = extended_detail::LeadingZeros(top); // 7 or more
+    if (top == 0 || whole + lead > 71) // the fraction's error is x 2^-192 at most: too near to tell
+        return {quadrant & 3, negative, 0, {}};
+    const Wide f{top << lead | bottom >> (128 - lead), -128 - lead, false};
+    return {quadrant & 3, negative, 0, Mul(f, HalfPi)};
 }
 
 
@@ -613,35 +601,34 @@ PortableSinCos InQuadrant(PortableExtended sin, PortableExtended cos, int quadra
     return {xNegative ? -s : s, c};
 }
 
-// sin x and cos x for |x| = significand 2^e below 2^32 from the table, or
-// false where |r| is below 2^-8 or the result doubtful.
+// sin x and cos x for |x| = significand 2^e below 2^32 from the table or,
+// below 2^-8, the short series; false where the result is doubtful.
 bool SinCosNear(std::uint64_t significand, int e, bool negative, PortableSinCos &result)
 {
     const FixedReduced near = ReduceShort(significand, e);
     PortableExtended sin, cos;
-    if (!(near.R >> 120) || !FromTable(near.R, sin, cos))
+    if (near.R >> 120) {
+        if (!FromTable(near.R, sin, cos))
+            return false;
+    } else if (!near.Small.M || !FromSmallTurn(near.Small, sin, cos)) {
         return false;
+    }
     result = InQuadrant(sin, cos, near.Quadrant, near.Negative, negative);
     return true;
 }
 
-// sin x and cos x after the exact reduction: from the table, the short
-// series below 2^-8 or the full series.
+// sin x and cos x after the exact reduction: from the table or the small
+// turn's series, or else the full series.
 [[gnu::noinline]] PortableSinCos SinCosAnywhere(std::uint64_t significand, int e, bool negative)
 {
     const Reduced reduced = Reduce(significand, e);
     const Wide r{reduced.R.M, reduced.R.E, false};
-    const bool stepped = r.M != 0 && r.E >= -135; // 2^-8 and more: the table's
     PortableExtended sin, cos;
-    if (!(stepped && FromTable(Fraction(r), sin, cos))) {
-        Wide s, c;
-        if (stepped || !FromShortSeries(r, s, c)) {
-            const U128 z = SquareFraction(r);
-            s = Mul(r, OneLess(z, Series(z, SineTerms)));
-            c = OneLess(z, Series(z, CosineTerms));
-        }
-        sin = Rounded(s);
-        cos = Rounded(c);
+    const bool fast = r.M != 0 && (r.E >= -135 ? FromTable(Fraction(r), sin, cos) : FromSmallTurn(r, sin, cos));
+    if (!fast) {
+        const U128 z = SquareFraction(r);
+        sin = Rounded(Mul(r, OneLess(z, Series(z, SineTerms))));
+        cos = Rounded(OneLess(z, Series(z, CosineTerms)));
     }
     return InQuadrant(sin, cos, reduced.Quadrant, reduced.R.Negative, negative);
 }
@@ -796,7 +783,7 @@ std::int32_t TruncateOthers(PortableExtended x)
     return Saturated(p.Negative, p.Exponent <= -64 ? 0 : p.Significand >> -p.Exponent);
 }
 
-std::int32_t RoundHalfEven(PortableExtended x)
+std::int32_t RoundHalfEvenOthers(PortableExtended x)
 {
     const Parts p = x.TakenApart();
     if (p.Kind != Parts::Finite || p.Exponent >= 0)

@@ -171,8 +171,23 @@ inline std::int32_t Truncate(PortableExtended x)
     }
     return TruncateOthers(x);
 }
-// To the nearest integer, halves to even, saturating as Truncate does.
-std::int32_t RoundHalfEven(PortableExtended x);
+// To the nearest integer, halves to even, saturating as Truncate does;
+// normal numbers from 1 to below 2^31 here, the others by RoundHalfEvenOthers.
+std::int32_t RoundHalfEvenOthers(PortableExtended x);
+inline std::int32_t RoundHalfEven(PortableExtended x)
+{
+    const unsigned power = (x.SignExponent() & extended_detail::MaxExponent) - unsigned{extended_detail::Bias};
+    if (power < 31 && (x.Significand() & extended_detail::IntegerBit)) {
+        const std::uint64_t whole = x.Significand() >> (63 - power);
+        const std::uint64_t rest = x.Significand() << (power + 1); // the fraction, a half at the top
+        const auto rounded = static_cast<std::int64_t>(whole + (rest > extended_detail::IntegerBit - (whole & 1)));
+        if (x.SignExponent() >> 15)
+            return static_cast<std::int32_t>(-rounded);
+        return rounded > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                                 : static_cast<std::int32_t>(rounded);
+    }
+    return RoundHalfEvenOthers(x);
+}
 // x cut toward zero, then its remainder by m (m > 0), with the sign of x.
 std::int32_t TruncateModulo(PortableExtended x, std::int32_t m);
 

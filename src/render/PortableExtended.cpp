@@ -373,7 +373,7 @@ bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
     return RoundedFraction(s, 128, sin) && RoundedFraction(c, 128, cos);
 }
 
-// sin |r| and cos r for |r| in [2^-64, 2^-8) from the same series, the sine
+// sin |r| and cos r for |r| in [2^-65, 2^-8) from the same series, the sine
 // as |r| (1 - sin r / r); false where either could round otherwise.
 bool FromSmallTurn(Wide r, PortableExtended &sin, PortableExtended &cos)
 {

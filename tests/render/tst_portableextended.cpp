@@ -69,7 +69,7 @@ std::uint64_t UlpsApart(PortableExtended a, PortableExtended b)
     return d < 0 ? -d : d;
 }
 
-enum class Op { Add, Sub, Mul, Div, Sqrt };
+enum class Op { Add, Sub, Mul, Div, Sqrt, Compare };
 
 Native NativeOp(Op op, Native a, Native b)
 {
@@ -79,6 +79,7 @@ Native NativeOp(Op op, Native a, Native b)
     case Op::Mul: return a * b;
     case Op::Div: return a / b;
     case Op::Sqrt: return std::sqrt(a);
+    case Op::Compare: return a < b ? -1 : a > b ? 1 : a == b ? 0 : NAN;
     }
     return 0;
 }
@@ -91,6 +92,10 @@ PortableExtended PortableOp(Op op, PortableExtended a, PortableExtended b)
     case Op::Mul: return a * b;
     case Op::Div: return a / b;
     case Op::Sqrt: return SquareRoot(a);
+    case Op::Compare: {
+        const auto order = a <=> b;
+        return order < 0 ? -1 : order > 0 ? 1 : order == 0 ? 0 : PortableExtended(static_cast<double>(NAN));
+    }
     }
     return {};
 }
@@ -256,6 +261,14 @@ void TestPortableExtended::arithmetic_data()
     QTest::newRow("quotient of a third") << Op::Div << Native(1) << Native(3);
     QTest::newRow("quotient of nearly equal") << Op::Div << two64 - 1 << two64 - 2;
     QTest::newRow("quotient by zero") << Op::Div << Native(-1) << Native(0);
+    QTest::newRow("quotient by a power of two") << Op::Div << 284.75L << 0x1p-3L;
+    QTest::newRow("quotient by a power of two into subnormals") << Op::Div << 0x1.8p-16380L << 0x1p10L;
+    QTest::newRow("quotient by a power of two, overflowing") << Op::Div << 0x1p16000L << 0x1p-400L;
+    QTest::newRow("difference one place down, halfway, to even") << Op::Sub << Native(1) << 0x1.0000000000000002p-2L;
+    QTest::newRow("comparison of negatives") << Op::Compare << -2.5L << -0x1.4000000000000002p1L;
+    QTest::newRow("comparison of zeros") << Op::Compare << -0.0L << 0.0L;
+    QTest::newRow("comparison with a subnormal") << Op::Compare << 0x1p-16440L << 0x1p-16382L;
+    QTest::newRow("comparison with NaN") << Op::Compare << Native(NAN) << Native(1);
     QTest::newRow("zero by zero") << Op::Div << Native(0) << Native(0);
     QTest::newRow("root of a square") << Op::Sqrt << 21125.0L * 21125.0L << Native(0);
     QTest::newRow("root of the label distance") << Op::Sqrt << 21125.0L << Native(0);
@@ -413,6 +426,35 @@ void TestPortableExtended::sinCosArcTan_data()
     QTest::newRow("huge") << 0x1.921fb54442d18469p16000L << -0x1p-300L;
     QTest::newRow("largest") << 0x1.fffffffffffffffep16383L << -0x1p16383L;
     QTest::newRow("negative") << -3.75e7L << -1.0L;
+    // The tables' edges: the first step and below it, a step's own angle,
+    // halfway between two, and the reductions' ends.
+    QTest::newRow("2^-8, the sine table's first") << 0x1p-8L << 1.0L;
+    QTest::newRow("a hair below 2^-8, the small turn's series") << 0x1.fffffffffffffffep-9L << 0x1p-8L;
+    QTest::newRow("2^-65, the small turn's least") << 0x1p-65L << 1.0L;
+    QTest::newRow("a hair below 2^-65, the full series") << 0x1.fffffffffffffffep-66L << 1.0L;
+    QTest::newRow("1/128, on a step") << 0.0078125L << 1.0L;
+    QTest::newRow("3/256, halfway between two steps") << 0.01171875L << 1.0L;
+    QTest::newRow("201/256, the last step's half") << 0.78515625L << 1.0L;
+    QTest::newRow("a hair below a half, not reduced") << 0x1.fffffffffffffffep-2L << 1.0L;
+    QTest::newRow("a half, reduced") << 0.5L << 1.0L;
+    QTest::newRow("3 pi/4, the double: past half a quarter turn") << Native(3 * M_PI_4) << 1.0L;
+    QTest::newRow("a hair below 2^32, the short reduction's last") << 0x1.fffffffffffffffep31L << 1.0L;
+    QTest::newRow("2^32, reduced exactly") << 0x1p32L << 1.0L;
+    QTest::newRow("the arctangent's first step, 1/256") << 1.0L << 0x1p-8L;
+    QTest::newRow("a ratio below 1/256, the series") << 1.0L << 0x1.fffffffffffffffep-9L;
+    QTest::newRow("a ratio 2^-9 apart, the series") << 1.0L << 0x1.8p-9L;
+    QTest::newRow("equal, pi/4") << 0.75L << 0.75L;
+    // Sines, cosines and arctangents within 2^-22 of a unit of a midpoint
+    // between two values, inside the tables' guard of 2^-24 and just
+    // outside it.
+    QTest::newRow("sine 2^-24.3 of a unit from a midpoint") << 0x1.622e2e3fad091p+4L << 1.0L;
+    QTest::newRow("sine 2^-27.8 of a unit from a midpoint") << 0x1.080674ea47a01p+5L << 1.0L;
+    QTest::newRow("cosine 2^-26.5 of a unit from a midpoint") << 0x1.1e3ff0a314ea5p+4L << 1.0L;
+    QTest::newRow("sine 2^-22.6 of a unit from a midpoint") << 0x1.59609e5da0455p-1L << 1.0L;
+    QTest::newRow("cosine 2^-22.1 of a unit from a midpoint") << 0x1.62cd86b79a889p+3L << 1.0L;
+    QTest::newRow("arctangent 2^-27.8 of a unit from a midpoint") << 0x1.a4ea21bfd6151p-1L << 0x91c095fb7ce8360fp-64L;
+    QTest::newRow("arctangent 2^-24.9 of a unit from a midpoint") << 0x1.6dfbed4376e9bp-3L << 0xfbe111b376fc2026p-64L;
+    QTest::newRow("arctangent 2^-22.9 of a unit from a midpoint") << 0x1.ebd4d462805bcp-3L << 0xf8821b9da0e6c0aep-64L;
 }
 
 void TestPortableExtended::sinCosArcTan()
@@ -446,6 +488,7 @@ void TestPortableExtended::randomArithmetic_data()
     QTest::newRow("product") << Op::Mul;
     QTest::newRow("quotient") << Op::Div;
     QTest::newRow("square root") << Op::Sqrt;
+    QTest::newRow("comparison") << Op::Compare;
 }
 
 void TestPortableExtended::randomArithmetic()

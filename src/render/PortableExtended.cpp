@@ -656,7 +656,7 @@ PortableExtended SquareRoot(PortableExtended x)
     const int s = (p.Exponent & 1) ? 63 : 64;
     const U128 n = U128{p.Significand} << s;
     const int k = p.Exponent - s;
-    const double estimate = std::sqrt(static_cast<double>(n));
+    const double estimate = std::sqrt(static_cast<double>(p.Significand) * (s == 64 ? 0x1p64 : 0x1p63)); // as of n
     U128 r = estimate >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
     r = (r + n / r) / 2;
     if (r > ~std::uint64_t{0})

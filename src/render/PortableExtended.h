@@ -502,7 +502,7 @@ constexpr PortableExtended PortableExtended::AddOthers(PortableExtended x, Porta
     return Round(a.Negative, a.Exponent - 63, m);
 }
 
-constexpr PortableExtended operator*(PortableExtended x, PortableExtended y)
+[[gnu::always_inline]] constexpr PortableExtended operator*(PortableExtended x, PortableExtended y)
 {
     using extended_detail::Parts;
     using extended_detail::U128;

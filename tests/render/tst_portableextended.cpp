@@ -444,9 +444,13 @@ void TestPortableExtended::sinCosArcTan_data()
     QTest::newRow("a ratio below 1/256, the series") << 1.0L << 0x1.fffffffffffffffep-9L;
     QTest::newRow("a ratio 2^-9 apart, the series") << 1.0L << 0x1.8p-9L;
     QTest::newRow("equal, pi/4") << 0.75L << 0.75L;
-    // Sines, cosines and arctangents within 2^-22 of a unit of a midpoint
-    // between two values, inside the tables' guard of 2^-24 and just
-    // outside it.
+    // Sines, cosines and arctangents near a midpoint between two values:
+    // within 2^-32 of a unit, where a wrong error bound would show; inside
+    // the tables' guard of 2^-24 of a unit; and just outside it.
+    QTest::newRow("sine 2^-40.8 of a unit from a midpoint") << 0x1.90b790d1318d3p+4L << 1.0L;
+    QTest::newRow("cosine 2^-34.5 of a unit from a midpoint") << 0x1.5145cf501d1f5p+4L << 1.0L;
+    QTest::newRow("sine 2^-32.8 of a unit from a midpoint") << 0x1.0ed9f81db8688p+5L << 1.0L;
+    QTest::newRow("arctangent 2^-33.4 of a unit from a midpoint") << 0x1.e9b3c9813a6a9p-1L << 0x9573826935bb0a57p-65L;
     QTest::newRow("sine 2^-24.3 of a unit from a midpoint") << 0x1.622e2e3fad091p+4L << 1.0L;
     QTest::newRow("sine 2^-27.8 of a unit from a midpoint") << 0x1.080674ea47a01p+5L << 1.0L;
     QTest::newRow("cosine 2^-26.5 of a unit from a midpoint") << 0x1.1e3ff0a314ea5p+4L << 1.0L;

@@ -578,7 +578,8 @@ constexpr PortableExtended PortableExtended::Quotient(bool negative, int exponen
         }
         --exponent;
     }
-    return Round(negative, exponent - 62, q << 62 | (r != 0));
+    return RoundNormalised(negative, exponent + 64 + extended_detail::Bias, static_cast<std::uint64_t>(q >> 1),
+                           static_cast<std::uint64_t>(q) << 63 | (r != 0));
 }
 
 constexpr std::partial_ordering operator<=>(PortableExtended x, PortableExtended y)

@@ -13,8 +13,8 @@ namespace {
 
 constexpr int Sizes[] = {COMPASS_ICON_SIZES};
 
-// Sizes from this one up wait for the first picture.
-constexpr int Large = 128;
+// MAINICON proper, the one picture the window is mapped with.
+constexpr int First = 32;
 
 void Add(QIcon &icon, int size)
 {
@@ -25,20 +25,17 @@ void Add(QIcon &icon, int size)
     icon.addPixmap(QPixmap::fromImage(reader.read()));
 }
 
-QIcon Small()
+QIcon FirstPicture()
 {
     QIcon icon;
-    Add(icon, 32);
-    for (int size : Sizes)
-        if (size != 32 && size < Large)
-            Add(icon, size);
+    Add(icon, First);
     return icon;
 }
 
-void AddLarge(QIcon &icon)
+void AddTheOthers(QIcon &icon)
 {
     for (int size : Sizes)
-        if (size != 32 && size >= Large)
+        if (size != First)
             Add(icon, size);
 }
 
@@ -56,7 +53,7 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 auto *window = static_cast<QWidget *>(parent());
                 QIcon icon = window->windowIcon();
-                AddLarge(icon);
+                AddTheOthers(icon);
                 window->setWindowIcon(icon);
                 deleteLater();
             });
@@ -69,13 +66,13 @@ protected:
 
 QIcon MainIcon()
 {
-    QIcon icon = Small();
-    AddLarge(icon);
+    QIcon icon = FirstPicture();
+    AddTheOthers(icon);
     return icon;
 }
 
 void SetMainIcon(QWidget &window)
 {
-    window.setWindowIcon(Small());
+    window.setWindowIcon(FirstPicture());
     new WholeIconLater(window);
 }

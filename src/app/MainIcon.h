@@ -11,7 +11,7 @@ class QWidget;
 // at, the 32-pixel one in 16 colours first. Needs the GUI application.
 QIcon MainIcon();
 
-// Gives the window MAINICON: at once without its two largest pictures,
-// which are most of the icon's decoding and of what the window system is
-// sent, and whole once the window's first picture is on the screen.
+// Gives the window MAINICON: at once its 32-pixel picture alone, which the
+// window is mapped with, and the whole icon once the window's first picture
+// is on the screen, so that decoding the other sizes does not delay it.
 void SetMainIcon(QWidget &window);

@@ -60,12 +60,12 @@ void TestMainIcon::readWithoutImagePlugins()
     QCOMPARE(ImagePluginsLoaded(), QStringList());
 }
 
-// The window's icon, which the window manager gets at every size: the two
-// largest once the first picture is shown, so as not to delay it.
+// The window's icon, which the window manager gets at every size: all but
+// the 32-pixel picture once the first picture is shown, so as not to delay it.
 void TestMainIcon::everySize()
 {
     TForm1 form(120);
-    QCOMPARE(form.windowIcon().availableSizes(), Squares({32, 16, 22, 24, 48, 64}));
+    QCOMPARE(form.windowIcon().availableSizes(), Squares({32}));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(form.windowHandle()->icon().availableSizes(), Squares({32, 16, 22, 24, 48, 64, 128, 256}));

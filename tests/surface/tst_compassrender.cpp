@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -530,6 +531,12 @@ void TestCompassRender::writtenTargets()
         // The test's own node, with the numbers of the null device.
         if (::mknod(QFile::encodeName(path), S_IFCHR | 0600, makedev(1, 3)) != 0)
             QSKIP("making a device node needs root");
+        // A file system mounted nodev keeps the node but refuses to open it.
+        const int node = ::open(QFile::encodeName(path), O_WRONLY | O_CLOEXEC);
+        if (node < 0 && errno == EACCES)
+            QSKIP("the test's folder is on a file system mounted nodev");
+        if (node >= 0)
+            ::close(node);
     }
 
     const Run run = Render(QStringList(Picture) << "--out" << (target == "-" ? target : path), env, start);

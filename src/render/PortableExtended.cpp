@@ -357,7 +357,7 @@ struct SmallTurn {
 // cos(a + d) = cos a - cos a (1 - cos d) - sin a sin d. The results are
 // within 2^-94 of the exact ones, relatively; false where either could
 // round otherwise.
-bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
+[[gnu::always_inline]] inline bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
 {
     const auto j = static_cast<std::size_t>((r + (U128{1} << (127 - StepBits))) >> (128 - StepBits));
     const U128 a = U128{j} << (128 - StepBits);
@@ -375,7 +375,7 @@ bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
 
 // sin |r| and cos r for |r| in [2^-65, 2^-8) from the same series, the sine
 // as |r| (1 - sin r / r); false where either could round otherwise.
-bool FromSmallTurn(Wide r, PortableExtended &sin, PortableExtended &cos)
+[[gnu::always_inline]] inline bool FromSmallTurn(Wide r, PortableExtended &sin, PortableExtended &cos)
 {
     if (r.E < -192)
         return false;

@@ -56,11 +56,11 @@ public:
         const bool negative = value < 0;
         const std::uint64_t magnitude =
             negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        if (magnitude) { // exact: 64 bits hold every int
-            const int lead = std::countl_zero(magnitude);
-            m_signExponent = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (extended_detail::Bias + 63 - lead));
-            m_significand = magnitude << lead;
-        }
+        // Exact: 64 bits hold every int. Without branches, for the compiler
+        // to lift out of loops.
+        const int lead = std::countl_zero(magnitude);
+        m_significand = magnitude << (lead & 63);
+        m_signExponent = magnitude ? static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (extended_detail::Bias + 63 - lead)) : 0;
     }
 
     constexpr PortableExtended(double value)
@@ -69,18 +69,17 @@ public:
         const std::uint16_t sign = bits >> 63 ? 0x8000 : 0;
         const int exponent = static_cast<int>(bits >> 52 & 0x7FF);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-        if (exponent == 0x7FF) {
+        if (static_cast<unsigned>(exponent - 1) < 0x7FE) { // normal
+            m_signExponent = static_cast<std::uint16_t>(sign | (exponent - 1023 + extended_detail::Bias));
+            m_significand = extended_detail::IntegerBit | fraction << 11;
+        } else if (exponent == 0x7FF) {
             // Infinities stay so; a NaN keeps its payload and is quietened, as a load does.
             m_signExponent = sign | extended_detail::MaxExponent;
             m_significand = extended_detail::IntegerBit | fraction << 11 | (fraction ? extended_detail::QuietBit : 0);
-        } else if (exponent == 0) {
-            if (fraction)
-                *this = Round(sign, -1074, fraction);
-            else
-                m_signExponent = sign;
+        } else if (fraction) { // subnormal
+            *this = Round(sign, -1074, fraction);
         } else {
-            m_signExponent = static_cast<std::uint16_t>(sign | (exponent - 1023 + extended_detail::Bias));
-            m_significand = extended_detail::IntegerBit | fraction << 11;
+            m_signExponent = sign;
         }
     }
 

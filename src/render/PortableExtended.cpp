@@ -348,7 +348,8 @@ struct SmallTurn {
     constexpr U128 oneOver6 = One / 6;
     const std::uint64_t u = MulHigh64(z15, u1 - MulHigh64(z15, u2));
     const std::uint64_t y = MulHigh64(z15, y1 - MulHigh64(z15, y2 - MulHigh64(z15, y3)));
-    return {(z >> 1) - (U128{MulHigh64(z15, z15)} * (v - (u >> 20)) >> 34), MulHighShort(z, oneOver6 - (U128{y} << 43))};
+    return {(z >> 1) - (U128{MulHigh64(z15, z15)} * (v - (u >> 20)) >> 34),
+            MulHighShort(z, oneOver6 - (U128{y} << 43))};
 }
 
 // sin r and cos r for r in [2^-8, pi/4] (r as a fraction of 2^128, within
@@ -414,7 +415,8 @@ constexpr auto ArcTanSteps = [] {
         const Wide u = Normalised(FractionOf(above > below ? above - below : below - above, 2048 + j * k), -128,
                                   above < below);
         const U128 z = SquareFraction(u);
-        const Wide angle = Add(k ? ArcTanOfSixteenths[k - 1] : Wide{0, 0, false}, Mul(u, OneLess(z, Series(z, ArcTanTerms))));
+        const Wide sixteenth = k ? ArcTanOfSixteenths[k - 1] : Wide{0, 0, false};
+        const Wide angle = Add(sixteenth, Mul(u, OneLess(z, Series(z, ArcTanTerms))));
         steps[j] = Fraction(angle);
     }
     return steps;
@@ -450,7 +452,8 @@ bool FromArcTanTable(std::uint64_t small, std::uint64_t large, int apart, bool s
         const U128 d = denominator << dLead;
         const auto dHigh = static_cast<std::uint64_t>(d >> 64);
         // 1/d' for d' = d 2^-128 in [1/2, 1), in 2^-126: a double's 53 bits, then 104.
-        const auto q0 = static_cast<std::uint64_t>(0x1p115 / static_cast<double>(static_cast<std::int64_t>(dHigh >> 11)));
+        const auto q0 =
+            static_cast<std::uint64_t>(0x1p115 / static_cast<double>(static_cast<std::int64_t>(dHigh >> 11)));
         const U128 product = U128{dHigh} * q0 + (U128{static_cast<std::uint64_t>(d)} * q0 >> 64); // d' q0 in 2^-126
         const U128 q = MulHighShort(U128{q0} << 64, (U128{1} << 127) - product) << 2;
         const int nLead = extended_detail::LeadingZeros(numerator);

@@ -60,7 +60,8 @@ public:
         // to lift out of loops.
         const int lead = std::countl_zero(magnitude);
         m_significand = magnitude << (lead & 63);
-        m_signExponent = magnitude ? static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (extended_detail::Bias + 63 - lead)) : 0;
+        const int biased = extended_detail::Bias + 63 - lead;
+        m_signExponent = magnitude ? static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased) : 0;
     }
 
     constexpr PortableExtended(double value)
@@ -122,7 +123,8 @@ private:
     // Rounds kept 2^64 + rest (kept's top bit set), whose top bit has the
     // biased exponent given: inline where that is in the normal range, else
     // by Round.
-    static constexpr PortableExtended RoundNormalised(bool negative, int biased, std::uint64_t kept, std::uint64_t rest);
+    [[gnu::always_inline]] static constexpr PortableExtended RoundNormalised(bool negative, int biased,
+                                                                             std::uint64_t kept, std::uint64_t rest);
     // The same for m in [2^126, 2^128).
     static constexpr PortableExtended RoundTopTwo(bool negative, int biased, extended_detail::U128 m);
     static constexpr PortableExtended Add(PortableExtended a, PortableExtended b, bool subtract);
@@ -299,7 +301,8 @@ constexpr PortableExtended PortableExtended::RoundTopTwo(bool negative, int bias
 {
     if (m >> 127)
         return RoundNormalised(negative, biased, static_cast<std::uint64_t>(m >> 64), static_cast<std::uint64_t>(m));
-    return RoundNormalised(negative, biased - 1, static_cast<std::uint64_t>(m >> 63), static_cast<std::uint64_t>(m) << 1);
+    return RoundNormalised(negative, biased - 1, static_cast<std::uint64_t>(m >> 63),
+                           static_cast<std::uint64_t>(m) << 1);
 }
 
 constexpr PortableExtended PortableExtended::RoundNormalised(bool negative, int biased, std::uint64_t kept,
@@ -508,7 +511,8 @@ constexpr PortableExtended PortableExtended::AddOthers(PortableExtended x, Porta
     if (PortableExtended::BothNormal(x, y)) {
         const int ea = x.m_signExponent & extended_detail::MaxExponent;
         const int eb = y.m_signExponent & extended_detail::MaxExponent;
-        return PortableExtended::RoundTopTwo((x.m_signExponent ^ y.m_signExponent) >> 15, ea + eb - extended_detail::Bias + 1,
+        const bool negative = (x.m_signExponent ^ y.m_signExponent) >> 15;
+        return PortableExtended::RoundTopTwo(negative, ea + eb - extended_detail::Bias + 1,
                                              U128{x.m_significand} * y.m_significand);
     }
     return PortableExtended::MultiplyOthers(x, y);
@@ -538,7 +542,8 @@ constexpr PortableExtended operator/(PortableExtended x, PortableExtended y)
     using extended_detail::Parts;
     if (PortableExtended::BothNormal(x, y)) {
         const bool negative = (x.m_signExponent ^ y.m_signExponent) >> 15;
-        const int apart = (x.m_signExponent & extended_detail::MaxExponent) - (y.m_signExponent & extended_detail::MaxExponent);
+        const int apart =
+            (x.m_signExponent & extended_detail::MaxExponent) - (y.m_signExponent & extended_detail::MaxExponent);
         if (y.m_significand == extended_detail::IntegerBit) // by a power of two: exact in the normal range
             return PortableExtended::RoundNormalised(negative, apart + extended_detail::Bias, x.m_significand, 0);
         return PortableExtended::Quotient(negative, apart, x.m_significand, y.m_significand);
@@ -590,7 +595,7 @@ constexpr std::partial_ordering operator<=>(PortableExtended x, PortableExtended
         if (negative != (y.m_signExponent >> 15))
             return negative ? std::partial_ordering::less : std::partial_ordering::greater;
         const auto key = [](PortableExtended v) {
-            return U128{static_cast<std::uint64_t>(v.m_signExponent & extended_detail::MaxExponent)} << 64 | v.m_significand;
+            return U128{static_cast<unsigned>(v.m_signExponent & extended_detail::MaxExponent)} << 64 | v.m_significand;
         };
         return negative ? key(y) <=> key(x) : key(x) <=> key(y);
     }

@@ -148,6 +148,8 @@ private slots:
     void fullFileSystem();
     void writtenTargets_data();
     void writtenTargets();
+    void signalledMidWrite_data();
+    void signalledMidWrite();
     void readerGoneEarly();
 };
 
@@ -570,6 +572,42 @@ void TestCompassRender::writtenTargets()
         QCOMPARE(made.st_rdev, makedev(1, 3));
     }
     QCOMPARE(Entries(dir.path()).filter(".compass-render"), QStringList());
+}
+
+// A signal that ends the tool while its new file has a temporary name takes
+// that file away with it, and leaves the old one whole.
+void TestCompassRender::signalledMidWrite_data()
+{
+    QTest::addColumn<bool>("over");
+
+    QTest::newRow("over a file") << true;
+    QTest::newRow("a new file") << false;
+}
+
+void TestCompassRender::signalledMidWrite()
+{
+    QFETCH(bool, over);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("compass.png");
+    const QByteArray good = "a good picture, kept whole\n";
+    if (over) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(good) == good.size());
+    }
+    QProcessEnvironment env = Environment(dir.path());
+    env.insert("LD_PRELOAD", SIGNAL_IN_SYNC);
+    // Under AddressSanitizer the preloaded library comes before its runtime.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(COMPASS_RENDER), QStringList(Picture) << "--out" << path);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGTERM);
+    QCOMPARE(Entries(dir.path()), over ? QStringList{"compass.png"} : QStringList());
+    if (over)
+        QCOMPARE(Contents(path), good);
 }
 
 // A reader that has closed its end before the first write ends the tool as

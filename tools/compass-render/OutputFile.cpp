@@ -12,10 +12,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace OutputFile {
 namespace {
@@ -94,6 +97,53 @@ int CreateBeside(const QByteArray &folder, mode_t mode, QByteArray *made)
     return -1;
 }
 
+// The new file while it exists under its temporary name, for a signal that
+// ends the tool in the middle of the write: the handler removes the file,
+// then the signal ends the tool as it would have.
+std::atomic<const char *> pending{nullptr};
+static_assert(std::atomic<const char *>::is_always_lock_free);
+
+extern "C" void RemovePending(int signal)
+{
+    if (const char *name = pending.load())
+        ::unlink(name);
+    // Delivered, at its default action, once the handler returns.
+    ::raise(signal);
+}
+
+// Holds the handler on the signals that end a program, while a new file has
+// its temporary name. A signal the tool was started with ignored stays
+// ignored, as nohup's hangup does.
+class PendingFile
+{
+public:
+    explicit PendingFile(const QByteArray &name)
+    {
+        pending.store(name.constData());
+        struct sigaction handler {};
+        handler.sa_handler = RemovePending;
+        handler.sa_flags = SA_RESETHAND;
+        sigfillset(&handler.sa_mask);
+        for (std::size_t i = 0; i < std::size(Ending); ++i) {
+            ::sigaction(Ending[i], nullptr, &before[i]);
+            if (before[i].sa_handler == SIG_DFL)
+                ::sigaction(Ending[i], &handler, nullptr);
+        }
+    }
+    ~PendingFile()
+    {
+        for (std::size_t i = 0; i < std::size(Ending); ++i)
+            ::sigaction(Ending[i], &before[i], nullptr);
+        pending.store(nullptr);
+    }
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+private:
+    static constexpr int Ending[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+    struct sigaction before[std::size(Ending)];
+};
+
 int Replace(const QByteArray &path, const struct stat *old, QByteArrayView bytes)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -104,6 +154,7 @@ int Replace(const QByteArray &path, const struct stat *old, QByteArrayView bytes
     const int fd = CreateBeside(folder, old ? S_IRUSR | S_IWUSR : 0666, &temporary);
     if (fd < 0)
         return errno;
+    const PendingFile removedIfSignalled(temporary);
     if (old) {
         // Best effort, as any editor's save: a file system without owners
         // or modes keeps the new file's, which loses nothing written.

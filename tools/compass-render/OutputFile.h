@@ -14,10 +14,11 @@ namespace OutputFile {
 // same folder, which takes the old file's permission bits (a new one gets
 // the umask's) and is renamed over it only once every write, the sync to
 // disk and the close have succeeded; on any failure the new file is
-// removed and the old one is as it was. A character or block device, a
-// FIFO or a socket is written in place, never replaced, and so is the file
-// that standard output is open on. Returns 0, or the errno of the first
-// step that failed.
+// removed and the old one is as it was, and so it is when a hangup,
+// interrupt, quit or termination signal ends the tool. A character or
+// block device, a FIFO or a socket is written in place, never replaced, and
+// so is the file that standard output is open on. Returns 0, or the errno
+// of the first step that failed.
 int Write(const QString &name, QByteArrayView bytes);
 
 // How a message names the output: "standard output" for "-", else the

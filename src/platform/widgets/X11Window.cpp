@@ -299,15 +299,14 @@ std::optional<QMargins> FrameFromTree(const QWidget &window)
     }
     const auto frame = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, outermost), nullptr));
     const auto client = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, id), nullptr));
-    const auto at = Owned(x->TranslateCoordinatesReply(
-        x->Connection, x->TranslateCoordinates(x->Connection, id, x->Root, 0, 0), nullptr));
+    const std::optional<QPoint> at = Position(window);
     if (!frame || !client || !at)
         return std::nullopt;
     // The frame's border is outside its geometry, the client's inside the
     // client's place.
     const QRect outer(frame->x, frame->y, frame->width + 2 * frame->border_width,
                       frame->height + 2 * frame->border_width);
-    const QRect inner(at->dst_x, at->dst_y, client->width, client->height);
+    const QRect inner(*at, QSize(client->width, client->height));
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                     outer.bottom() - inner.bottom());
 }

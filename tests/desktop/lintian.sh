@@ -20,7 +20,8 @@ deb=$(pack "$build" "$scratch")
 # Every tag, down to the informational and pedantic ones, is printed; the
 # kept ones are named in the README.
 status=0
-lintian --pedantic --info --display-info --display-experimental --color never \
+# lintian's own scratch files (its ELF databases) go to the scratch folder.
+TMPDIR=$scratch lintian --pedantic --info --display-info --display-experimental --color never \
     --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
 cat "$scratch/lintian.log"
 [ $status -eq 0 ] || fail "lintian found errors or warnings (exit $status)"

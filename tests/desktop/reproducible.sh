@@ -15,6 +15,9 @@
 # is not what this machine builds, and a second fresh build, made as the
 # other one was (tests-off.sh), takes its place.
 #
+# OTHER_BUILD_DIR is tests-off.sh's OUT_DIR/build: that whole OUT_DIR, a
+# build of its own made only for this comparison, is removed when done.
+#
 #   reproducible.sh SOURCE_DIR BUILD_DIR OTHER_BUILD_DIR SETTINGS GENERATOR CXX [CXXFLAGS]
 set -euo pipefail
 source_dir=$1 first=$2 second=$3 settings=$4 generator=$5 cxx=$6 cxxflags=${7-}
@@ -22,7 +25,7 @@ here=$(dirname "$0")
 . "$here/checks.sh"
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$(dirname "$second")"' EXIT
 
 # Whether the two packages are the same bytes; where not, what differs.
 same() {

@@ -19,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -31,13 +32,49 @@ void SetEnv(const char *name, const QByteArray &value)
         qputenv(name, value);
 }
 
-// A display number with no X server: neither its socket nor its lock file.
-QByteArray FreeXDisplay()
+// A display number that no X server answers on, held for the test: the test
+// binds the number's abstract socket, which X servers take first and clients
+// try first, and finds nothing listening at its file socket or holding its
+// lock. A server of another job, in this file system or in another root
+// that shares the network namespace, can neither be there nor start there.
+struct ReservedXDisplay {
+    QByteArray name;
+    int socket = -1;
+};
+
+bool Answers(const sockaddr_un &address, socklen_t length)
 {
-    for (int n = 600;; ++n)
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
-            && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            return ':' + QByteArray::number(n);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answered = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+    if (fd >= 0)
+        close(fd);
+    return answered;
+}
+
+ReservedXDisplay ReserveFreeXDisplay()
+{
+    for (int n = 600;; ++n) {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(n);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+        const auto abstractLength = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return {};
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), abstractLength) != 0) {
+            close(fd);
+            continue;
+        }
+        sockaddr_un file{};
+        file.sun_family = AF_UNIX;
+        std::memcpy(file.sun_path, path.constData(), size_t(path.size()));
+        if (Answers(file, sizeof file) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+            close(fd);
+            continue;
+        }
+        return {':' + QByteArray::number(n), fd};
+    }
 }
 
 // A Unix socket that listens at `path`: all a Wayland client needs to
@@ -81,6 +118,7 @@ private:
     QTemporaryDir m_runtime;
     QByteArray m_liveX;
     QByteArray m_freeX;
+    int m_freeXSocket = -1;
     int m_compositor = -1;
 };
 
@@ -95,12 +133,16 @@ void TestStartup::initTestCase()
     QVERIFY(m_compositor >= 0);
     m_liveX = qgetenv("DISPLAY");
     QVERIFY2(!m_liveX.isEmpty(), "no X server: run the test under tests/support/xserver.py");
-    m_freeX = FreeXDisplay();
+    const ReservedXDisplay reserved = ReserveFreeXDisplay();
+    QVERIFY2(reserved.socket >= 0, "no display number could be reserved");
+    m_freeX = reserved.name;
+    m_freeXSocket = reserved.socket;
 }
 
 void TestStartup::cleanupTestCase()
 {
     close(m_compositor);
+    close(m_freeXSocket);
 }
 
 void TestStartup::titleFromProgramFile_data()

@@ -25,13 +25,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-template <typename T>
-void Bind(const QObject &form, T *&field, const char *name)
-{
-    field = form.findChild<T *>(QLatin1String(name));
-    Q_ASSERT(field);
-}
-
 // The paint pass's inputs, read from the two controls when it asks.
 class FormInputs : public render::CompassInputs {
 public:
@@ -61,15 +54,19 @@ QString CompassDescription(int heading, int compassType)
 
 TForm1::TForm1(int pixelsPerInch, QWidget *parent) : TForm(pixelsPerInch, parent)
 {
-    Ui::TForm1().setupUi(this);
+    // The layout's class is this one, so its generated struct is complete
+    // only after it: the fields take the controls from it by name, which
+    // the compiler checks.
+    Ui::TForm1 layout;
+    layout.setupUi(this);
+    StaticText1 = layout.StaticText1;
+    Panel1 = layout.Panel1;
+    Memo1 = layout.Memo1;
+    Compass = layout.Compass;
+    Heading = layout.Heading;
+    TypeGrp = layout.TypeGrp;
+    Label1 = layout.Label1;
     SetMainIcon(*this);
-    Bind(*this, StaticText1, "StaticText1");
-    Bind(*this, Panel1, "Panel1");
-    Bind(*this, Memo1, "Memo1");
-    Bind(*this, Compass, "Compass");
-    Bind(*this, Heading, "Heading");
-    Bind(*this, TypeGrp, "TypeGrp");
-    Bind(*this, Label1, "Label1");
     StaticText1->setText(StaticText1->text().arg(QLatin1String(COMPASS_HOME_PAGE)));
     Loaded();
     DescribeCompass();

@@ -26,7 +26,7 @@ public:
     explicit TForm1(int pixelsPerInch = TForm::ScreenPixelsPerInch(), QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // The controls, each bound by name to the one the layout made.
+    // The controls, each taken from the layout by its name.
     TStaticText *StaticText1 = nullptr;
     TPanel *Panel1 = nullptr;
     TMemo *Memo1 = nullptr;

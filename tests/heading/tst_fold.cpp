@@ -29,7 +29,7 @@ public:
     Window()
     {
         // Runs of the handler, in connection order: enter, handler, leave.
-        m_rewired = disconnect(form.Heading, SIGNAL(OnChange(QObject *)), &form, SLOT(ForceRepaint(QObject *)));
+        m_rewired = disconnect(form.Heading, &TSpinEdit::OnChange, &form, &TForm1::ForceRepaint);
         connect(form.Heading, &TSpinEdit::OnChange, this, [this] {
             changes << form.Heading->Text();
             deepest = qMax(deepest, ++depth);
@@ -352,7 +352,7 @@ void TestFold::compassType()
     TRadioGroup *group = w.form.TypeGrp;
     group->setItemIndex(before);
     int seen = 0;
-    QVERIFY(disconnect(group, SIGNAL(OnClick(QObject *)), &w.form, SLOT(ForceRepaint(QObject *))));
+    QVERIFY(disconnect(group, &TRadioGroup::OnClick, &w.form, &TForm1::ForceRepaint));
     connect(group, &TRadioGroup::OnClick, &w.form, &TForm1::ForceRepaint);
     connect(group, &TRadioGroup::OnClick, this, [&] { ++seen; });
     Window::Settle();

@@ -163,7 +163,7 @@ void TestMainWindow::misspeltValueStopsTheLoad_data()
     QTest::newRow("colour") << "Memo1" << QByteArray("Color") << QVariant("$00DDFFFFF")
                             << R"(Memo1.Color = "$00DDFFFFF": unknown colour)";
     QTest::newRow("the window's colour") << "TForm1" << QByteArray("Color") << QVariant("clBtnface")
-                                         << R"(TForm1.Color = "clBtnface": unknown colour)";
+                                         << R"(Form1.Color = "clBtnface": unknown colour)";
     QTest::newRow("property") << "Heading" << QByteArray("FontHight") << QVariant(-20)
                               << "Heading.FontHight = -20: unknown property";
 }

@@ -23,6 +23,8 @@ private slots:
     void ownFontHeight();
     void clientSize_data();
     void clientSize();
+    void fittingFontHeight_data();
+    void fittingFontHeight();
     void centredPosition_data();
     void centredPosition();
 };
@@ -161,6 +163,41 @@ void TestFormScaling::clientSize()
     QFETCH(int, m);
     QFETCH(QSize, client);
     QCOMPARE(FormScaling::ScaleClientSize(QSize(888, 643), m, 16), client);
+}
+
+// The window font's text height as Liberation Sans has it near the design's
+// 14 pixels (16), or one that grows only in steps of `step` font pixels.
+void TestFormScaling::fittingFontHeight_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("fitted");
+
+    QTest::newRow("fits: as it is") << 17 << QSize(1280, 1000) << 1 << 17;
+    QTest::newRow("fits to the pixel") << 14 << QSize(888, 643) << 1 << 14;
+    QTest::newRow("a pixel too narrow: one font pixel less") << 14 << QSize(887, 643) << 1 << 13;
+    QTest::newRow("a pixel too low: one font pixel less") << 14 << QSize(888, 642) << 1 << 13;
+    // 144 dpi on a laptop's 1366 x 768, less a 30-pixel title bar: the
+    // 1055 x 764 window at text height 19 does not fit; 18 gives 999 x 723.
+    QTest::newRow("144 dpi on 1366 x 768") << 17 << QSize(1366, 738) << 1 << 16;
+    // Xft.dpi 10000: text height 28 at most, 1554 x 1125.
+    QTest::newRow("a font 1167 pixels high on 1600 x 1200") << 1167 << QSize(1600, 1200) << 1 << 24;
+    QTest::newRow("no room at all: the smallest font") << 14 << QSize(10, 10) << 1 << 1;
+    QTest::newRow("an empty room") << 14 << QSize(0, 0) << 1 << 1;
+    // Fonts 14 to 27 pixels high all measure 16, 28 to 41 measure 32: the
+    // first guess lands in the lower step, and the largest of it fits.
+    QTest::newRow("a text height in steps: the step's largest font") << 40 << QSize(888, 643) << 14 << 27;
+}
+
+void TestFormScaling::fittingFontHeight()
+{
+    QFETCH(int, height);
+    QFETCH(QSize, room);
+    QFETCH(int, step);
+    QFETCH(int, fitted);
+    const auto textHeight = [step](int h) { return step == 1 ? (8 * h + 3) / 7 : 16 * (h / step); };
+    QCOMPARE(FormScaling::FittingFontHeight(height, QSize(888, 643), 16, room, textHeight), fitted);
 }
 
 void TestFormScaling::centredPosition_data()

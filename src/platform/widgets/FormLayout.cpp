@@ -181,6 +181,7 @@ void CheckControls(const QWidget &container)
 
 struct Fit {
     int Screen; // pixels per inch of the screen
+    int Drawn; // pixels per inch the layout is drawn at: less where made smaller to fit
     int M; // line height of the window font on this screen
     int D; // line height at design time
     bool Scale; // M differs from D
@@ -207,7 +208,7 @@ void FitControls(QWidget &container, const StoredFont &windowFont, const Fit &fi
         ApplyColor(*control);
         KeepReadable(*control, font);
         SizeToText(*control);
-        TellResolution(*control, fit.Screen);
+        TellResolution(*control, fit.Drawn);
         if (IsContainer(*control))
             FitControls(*control, windowFont, fit);
     }
@@ -229,12 +230,24 @@ QSize Load(QWidget &form, const Resolution &resolution)
 {
     LayoutValues::Check(form);
     CheckControls(form);
-    const StoredFont windowFont = WindowFont(form, resolution);
+    StoredFont windowFont = WindowFont(form, resolution);
+    const auto textHeight = [&windowFont](int height) {
+        StoredFont font = windowFont;
+        font.Height = -height;
+        return QFontMetrics(ToQFont(font)).height();
+    };
+    const int screenHeight = std::abs(windowFont.Height);
+    if (resolution.Room.isValid())
+        windowFont.Height = -FormScaling::FittingFontHeight(screenHeight, form.size(), resolution.TextHeight,
+                                                            resolution.Room, textHeight);
     ApplyFont(form, windowFont);
     ApplyColor(form);
 
-    const int m = QFontMetrics(ToQFont(windowFont)).height();
-    const Fit fit{resolution.Screen, m, resolution.TextHeight, m != resolution.TextHeight};
+    const int m = textHeight(std::abs(windowFont.Height));
+    const int fitted = std::abs(windowFont.Height);
+    const int drawn = fitted == screenHeight ? resolution.Screen
+                                             : FormScaling::Scale(resolution.Screen, fitted, screenHeight);
+    const Fit fit{resolution.Screen, drawn, m, resolution.TextHeight, m != resolution.TextHeight};
     FitControls(form, windowFont, fit);
 
     QSize client = form.size();

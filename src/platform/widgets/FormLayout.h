@@ -17,6 +17,7 @@ struct Resolution {
     int Design; // pixels per inch the layout was stored at
     int TextHeight; // line height of the window font there
     int Screen; // pixels per inch of the screen it is shown on
+    QSize Room = {}; // the largest client area that fits the screen; none when invalid
 };
 
 // Puts the stored window font, its colour and the window colour on `form`,
@@ -27,8 +28,11 @@ void ApplyWindowSettings(QWidget &form, const Resolution &resolution);
 // LayoutValues::Error at the first the language does not hold; then applies
 // them and fits them to the screen: when the window font's line height
 // there differs from the design's, every control's edges, the fonts of
-// their own and the form's client size are scaled by their ratio. Then
-// docks. Returns the client size, which is also the form's size.
+// their own and the form's client size are scaled by their ratio. Where
+// the client size would not fit the room, the window font is made smaller,
+// to the largest height at which it fits, and the layout scaled by that
+// font's line height. Then docks. Returns the client size, which is also
+// the form's size.
 QSize Load(QWidget &form, const Resolution &resolution);
 
 // Docks the aligned children of `container`: bottom ones first, from the

@@ -40,6 +40,27 @@ QSize ScaleClientSize(const QSize &client, int m, int d)
     return QSize(Scale(client.width(), m, d), Scale(client.height(), m, d));
 }
 
+int FittingFontHeight(int height, const QSize &client, int design, const QSize &room,
+                      const std::function<int(int)> &textHeight)
+{
+    const auto fits = [&](int h) {
+        const QSize scaled = ScaleClientSize(client, textHeight(h), design);
+        return scaled.width() <= room.width() && scaled.height() <= room.height();
+    };
+    // Down by the ratio the client area is too large by, which the text
+    // height follows but for its rounding; then up again while it fits.
+    int h = std::max(height, 1);
+    while (h > 1 && !fits(h)) {
+        const QSize scaled = ScaleClientSize(client, textHeight(h), design);
+        const int guess = std::min(Scale(h, room.width(), std::max(scaled.width(), 1)),
+                                   Scale(h, room.height(), std::max(scaled.height(), 1)));
+        h = std::clamp(guess, 1, h - 1);
+    }
+    while (h < height && fits(h + 1))
+        ++h;
+    return h;
+}
+
 int LineHeight(int ascent, double descent, double ratio)
 {
     const double below = std::round(descent * ratio);

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 // How a form stored at one resolution is fitted to the screen at creation,
 // and where it is placed when first shown. Pure arithmetic, so that the rule
 // can be checked without a screen.
@@ -28,6 +30,13 @@ QRect ScaleBounds(const QRect &bounds, int m, int d);
 int ScaleOwnFontHeight(int height, int screenPpi, int m, int d);
 
 QSize ScaleClientSize(const QSize &client, int m, int d);
+
+// The largest window font height, `height` at most, at which a client area
+// of `client` stored at the text height `design` fits `room` once scaled by
+// the text height `textHeight(h)` of the window font h pixels high:
+// `height` where it fits, 1 where none does.
+int FittingFontHeight(int height, const QSize &client, int design, const QSize &room,
+                      const std::function<int(int)> &textHeight);
 
 // The height of a line of text that holds its descenders at `ratio` device
 // pixels to a logical one: the baseline lies `ascent` logical pixels down,

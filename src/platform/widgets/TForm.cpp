@@ -39,7 +39,9 @@ void TForm::setPosition(TPosition value)
 
 void TForm::Loaded()
 {
-    const QSize client = FormLayout::Load(*this, {m_pixelsPerInch, m_textHeight, m_screenPpi});
+    if (m_autoSize)
+        m_placement->OfferFixedSize();
+    const QSize client = FormLayout::Load(*this, {m_pixelsPerInch, m_textHeight, m_screenPpi, m_placement->Room()});
     if (m_autoSize) {
         m_layoutSize = client;
         m_placement->KeepSize(client);

@@ -8,8 +8,9 @@
 class WindowPlacement;
 
 // A main window built from a stored layout made at a design resolution and
-// fitted to the screen when it is loaded (see FormLayout for the settings a
-// layout stores), placed and sized by WindowPlacement.
+// fitted to the screen when it is loaded, smaller where it would not fit the
+// work area with its frame (see FormLayout for the settings a layout
+// stores), placed and sized by WindowPlacement.
 // With AutoSize, a size imposed from outside (a tiling window manager's
 // tile) leaves the layout at its own size and arrangement, on the window's
 // background: centred where the window is larger, where the eye looks in a

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -59,14 +60,48 @@ WindowPlacement::~WindowPlacement()
         application->removeNativeEventFilter(this);
 }
 
-void WindowPlacement::KeepSize(const QSize &size)
+void WindowPlacement::OfferFixedSize()
 {
-    m_keptSize = size;
-    m_window.setFixedSize(size);
+    m_fixed = true;
     // Qt's own title bars (on Wayland) and the window manager's read the
     // buttons from these; no maximise button.
     m_window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+}
+
+void WindowPlacement::KeepSize(const QSize &size)
+{
+    if (!m_fixed)
+        OfferFixedSize();
+    m_keptSize = size;
+    m_window.setFixedSize(size);
+}
+
+QSize WindowPlacement::Room()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || !X11Window::Available())
+        return {};
+    const QMarginsF frame = QMarginsF(FrameAhead().value_or(QMargins())) / screen->devicePixelRatio();
+    const QSizeF room = QSizeF(screen->availableGeometry().size()).shrunkBy(frame);
+    return QSize(int(std::floor(room.width())), int(std::floor(room.height())));
+}
+
+// Where the window manager can say the frame before the mapping, it says
+// it for the window as it will be offered: the platform window is made for
+// the question, with the hints it maps with.
+std::optional<QMargins> WindowPlacement::FrameAhead()
+{
+    if (m_frameAsked)
+        return m_frameAhead;
+    m_frameAsked = true;
+    if (!X11Window::WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+        return std::nullopt;
+    m_window.winId();
+    if (m_fixed)
+        X11Window::OfferNoResize(m_window);
+    m_frameAhead = X11Window::RequestFrameExtents(m_window, frameAnswerMs);
+    return m_frameAhead;
 }
 
 void WindowPlacement::FirstShowing()
@@ -74,15 +109,13 @@ void WindowPlacement::FirstShowing()
     // The window exists on the platform now and is not yet mapped: what the
     // window manager reads when it maps it is set here.
     if (X11Window::Available()) {
-        if (m_keptSize.isValid())
+        if (m_fixed)
             X11Window::OfferNoResize(m_window);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     m_kept = m_window.geometry();
     if (m_centred) {
-        std::optional<QMargins> frame;
-        if (X11Window::WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
-            frame = X11Window::RequestFrameExtents(m_window, frameAnswerMs);
+        const std::optional<QMargins> frame = FrameAhead();
         if (!frame && X11Window::Available()) {
             m_frameAwaited = true;
             if (X11Window::WindowManagerSupports("_NET_FRAME_EXTENTS")) {

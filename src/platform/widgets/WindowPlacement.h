@@ -46,8 +46,16 @@ public:
 
     void SetCentred(bool on) { m_centred = on; }
     bool Centred() const { return m_centred; }
+    // Offers the window manager a window that keeps its size: to be called
+    // before the window exists on the platform.
+    void OfferFixedSize();
     // Hold the window at `size`.
     void KeepSize(const QSize &size);
+    // The largest client area, in logical pixels, that fits the primary
+    // screen's work area with the frame the window manager says it will
+    // draw (none where it cannot say it before the mapping); invalid off
+    // X11, where the program does not place its window.
+    QSize Room();
     // Where the window's client area belongs, once placed: where it was
     // placed, or where the user or a tiling window manager last put it.
     QPoint Place() const { return m_kept.topLeft(); }
@@ -63,6 +71,7 @@ protected:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    std::optional<QMargins> FrameAhead();
     void FirstShowing();
     void Centre(const QMargins &frame);
     void FrameSaid();
@@ -84,6 +93,10 @@ private:
 
     QWidget &m_window;
     bool m_centred = false;
+    bool m_fixed = false;
+    // The frame as the window manager said it before the mapping, asked once.
+    bool m_frameAsked = false;
+    std::optional<QMargins> m_frameAhead;
     bool m_shown = false;
     QSize m_keptSize;
     // The window's own place and size in the normal state.

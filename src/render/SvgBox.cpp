@@ -6,6 +6,7 @@
 #include "CompassPaint.h"
 
 #include <algorithm>
+#include <string>
 
 namespace render {
 
@@ -22,6 +23,25 @@ void SvgBox::SetWidth(int width)
 void SvgBox::SetHeight(int height)
 {
     m_height = std::max(0, height);
+}
+
+std::string SvgBox::Document() const
+{
+    const std::string heading = std::to_string(m_heading);
+    std::string description;
+    switch (m_compassType) {
+    case 0:
+        description = "Rotate dial: the dial turned so that heading " + heading +
+                      " comes to the top, under a pointer fixed upwards.";
+        break;
+    case 1:
+        description = "Rotate pointer: the pointer turned to heading " + heading + " over a dial with N at the top.";
+        break;
+    default:
+        description = "No compass type: the dial with N at the top and the pointer upwards.";
+        break;
+    }
+    return m_canvas.Document(m_width, m_height, "Compass at heading " + heading, description);
 }
 
 int SvgBox::Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass)

@@ -36,7 +36,9 @@ public:
     // returns how many ran.
     int Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass = {});
 
-    std::string Document() const { return m_canvas.Document(m_width, m_height); }
+    // The last pass's picture, titled with the heading and described with
+    // the compass type, in the words the window shows for it.
+    std::string Document() const;
 
 private:
     std::int32_t Heading() override { return m_heading; }

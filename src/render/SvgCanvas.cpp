@@ -28,7 +28,9 @@ std::string Hex(TColor color)
 
 // The face name as a CSS string, so that no name is read as a list of
 // families or a keyword: quotes and backslashes escaped, and the control
-// characters, which XML cannot carry, as CSS hexadecimal escapes.
+// characters, which XML cannot carry, as CSS hexadecimal escapes. Then the
+// generic sans-serif family, which a reader that lacks the face takes, as
+// fontconfig gives the Qt surface its default sans-serif face.
 std::string FamilyOf(const LOGFONT &record)
 {
     static constexpr char Digits[] = "0123456789abcdef";
@@ -47,7 +49,7 @@ std::string FamilyOf(const LOGFONT &record)
             out += ch;
         }
     }
-    return out + "'";
+    return out + "', sans-serif";
 }
 
 // The weight the Qt surface asks for (0 is normal), to the nearest of the
@@ -68,20 +70,27 @@ void EndLine(std::string &out, svg::Element &element)
 
 SvgCanvas::SvgCanvas(SvgTextMetrics &metrics, int pixelsPerInch) : CanvasBase(pixelsPerInch), m_metrics(metrics) {}
 
-std::string SvgCanvas::Document(int width, int height) const
+std::string SvgCanvas::Document(int width, int height, std::string_view title, std::string_view description) const
 {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     const std::string view = "0 0 " + svg::Number(width) + ' ' + svg::Number(height);
-    // Spaces in text are kept as they come: the labels' own pad their cells.
     svg::Element(out, "svg")
         .Attribute("xmlns", "http://www.w3.org/2000/svg")
         .Attribute("version", "1.1")
         .Attribute("width", width)
         .Attribute("height", height)
         .Attribute("viewBox", view)
-        .Attribute("xml:space", "preserve")
         .Open();
     out += '\n';
+    for (const auto &[name, text] : {std::pair{"title", title}, std::pair{"desc", description}}) {
+        if (text.empty())
+            continue;
+        svg::Element(out, name).Open();
+        svg::AppendText(out, text);
+        out += "</";
+        out += name;
+        out += ">\n";
+    }
     out += m_elements;
     out += "</svg>\n";
     return out;
@@ -194,8 +203,11 @@ void SvgCanvas::DrawText(int x, int y, std::string_view text, const Font &font)
             .Close();
     }
 
+    // The spaces that pad the label are kept, on the text itself: Chromium
+    // takes xml:space from no ancestor.
     svg::Element glyphs(m_elements, "text");
-    glyphs.Attribute("x", x)
+    glyphs.Attribute("xml:space", "preserve")
+        .Attribute("x", x)
         .Attribute("y", static_cast<double>(y) + m_metrics.Ascent(r))
         .Attribute("font-family", FamilyOf(r));
     if (const double em = m_metrics.EmPixels(r); em > 0)

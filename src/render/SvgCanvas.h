@@ -36,7 +36,8 @@ public:
 // ends, polygons round joins and the odd-even fill, rectangles square
 // corners. A text is a group turned about the cell's top-left corner,
 // holding the cell filled with the brush when it is solid and a <text> set
-// at the metrics' ascent, in the font record's face, size, weight and style.
+// at the metrics' ascent, in the font record's face, size, weight and style,
+// its spaces kept.
 class SvgCanvas : public CanvasBase {
 public:
     explicit SvgCanvas(SvgTextMetrics &metrics, int pixelsPerInch = 96);
@@ -46,8 +47,8 @@ public:
     void Clear() { m_elements.clear(); }
 
     // A standalone SVG document of `width` x `height` pixels holding the
-    // elements.
-    std::string Document(int width, int height) const;
+    // elements, with a title and a description where they are given.
+    std::string Document(int width, int height, std::string_view title = {}, std::string_view description = {}) const;
 
     void Rectangle(const TRect &rect) override;
     void Ellipse(int x1, int y1, int x2, int y2) override;

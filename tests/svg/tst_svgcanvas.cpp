@@ -79,6 +79,9 @@ private slots:
     void textEscaped();
     void faceNameEscaped();
     void documentHoldsTheLastPass();
+    void documentTitled_data();
+    void documentTitled();
+    void titleEscaped();
 };
 
 void TestSvgCanvas::oneElementPerCall_data()
@@ -146,22 +149,22 @@ void TestSvgCanvas::oneElementPerCall_data()
                c.SetBrushColor(clGray);
                c.TextOut(98, 112, " N ");
            })
-        << R"~(<g><rect x="98" y="112" width="30" height="18" fill="#808080"/><text x="98" y="126" )~"
-           R"~(font-family="'Arial'" font-size="16" font-weight="400" fill="#ffffff"> N </text></g>)~";
+        << R"~(<g><rect x="98" y="112" width="30" height="18" fill="#808080"/><text xml:space="preserve" x="98" y="126" )~"
+           R"~(font-family="'Arial', sans-serif" font-size="16" font-weight="400" fill="#ffffff"> N </text></g>)~";
     QTest::newRow("turned text, counterclockwise on the screen")
         << Calls([](render::SvgCanvas &c) {
                UseFont(c, 1351);
                c.TextOut(98, 112, "N");
            })
         << R"~(<g transform="rotate(-135.1 98 112)"><rect x="98" y="112" width="10" height="18" fill="#ffffff"/>)~"
-           R"~(<text x="98" y="126" font-family="'Arial'" font-size="16" font-weight="400" fill="#000000">N</text></g>)~";
+           R"~(<text xml:space="preserve" x="98" y="126" font-family="'Arial', sans-serif" font-size="16" font-weight="400" fill="#000000">N</text></g>)~";
     QTest::newRow("turns taken modulo a whole turn, clear brush, no cell")
         << Calls([](render::SvgCanvas &c) {
                UseFont(c, -3600 - 450);
                c.SetBrushStyle(render::TBrushStyle::bsClear);
                c.TextOut(0, 0, "N");
            })
-        << R"~(<g transform="rotate(45 0 0)"><text x="0" y="14" font-family="'Arial'" font-size="16" )~"
+        << R"~(<g transform="rotate(45 0 0)"><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" )~"
            R"~(font-weight="400" fill="#000000">N</text></g>)~";
     QTest::newRow("a whole turn is no turn")
         << Calls([](render::SvgCanvas &c) {
@@ -169,7 +172,7 @@ void TestSvgCanvas::oneElementPerCall_data()
                c.SetBrushStyle(render::TBrushStyle::bsClear);
                c.TextOut(0, 0, "N");
            })
-        << R"~(<g><text x="0" y="14" font-family="'Arial'" font-size="16" font-weight="400" fill="#000000">N</text></g>)~";
+        << R"~(<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" font-weight="400" fill="#000000">N</text></g>)~";
     QTest::newRow("size from the points and resolution, bold, italic, underlined")
         << Calls([](render::SvgCanvas &c) {
                c.SetFontSize(12);
@@ -178,7 +181,7 @@ void TestSvgCanvas::oneElementPerCall_data()
                c.SetBrushStyle(render::TBrushStyle::bsClear);
                c.TextOut(0, 0, "N");
            })
-        << R"~(<g><text x="0" y="14" font-family="'Arial'" font-size="12" font-weight="700" font-style="italic" )~"
+        << R"~(<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="12" font-weight="700" font-style="italic" )~"
            R"~(text-decoration="underline" fill="#000000">N</text></g>)~";
     QTest::newRow("weights to the nearest of SVG's nine")
         << Calls([](render::SvgCanvas &c) {
@@ -188,12 +191,12 @@ void TestSvgCanvas::oneElementPerCall_data()
                    c.TextOut(0, 0, "");
                }
            })
-        << R"~(<g><text x="0" y="14" font-family="'Arial'" font-size="16" font-weight="400" fill="#000000"></text></g>
-<g><text x="0" y="14" font-family="'Arial'" font-size="16" font-weight="100" fill="#000000"></text></g>
-<g><text x="0" y="14" font-family="'Arial'" font-size="16" font-weight="100" fill="#000000"></text></g>
-<g><text x="0" y="14" font-family="'Arial'" font-size="16" font-weight="200" fill="#000000"></text></g>
-<g><text x="0" y="14" font-family="'Arial'" font-size="16" font-weight="900" fill="#000000"></text></g>
-<g><text x="0" y="14" font-family="'Arial'" font-size="16" font-weight="900" fill="#000000"></text></g>)~";
+        << R"~(<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" font-weight="400" fill="#000000"></text></g>
+<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" font-weight="100" fill="#000000"></text></g>
+<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" font-weight="100" fill="#000000"></text></g>
+<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" font-weight="200" fill="#000000"></text></g>
+<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" font-weight="900" fill="#000000"></text></g>
+<g><text xml:space="preserve" x="0" y="14" font-family="'Arial', sans-serif" font-size="16" font-weight="900" fill="#000000"></text></g>)~";
 }
 
 void TestSvgCanvas::oneElementPerCall()
@@ -254,7 +257,7 @@ void TestSvgCanvas::faceNameEscaped()
     while (!(xml.isStartElement() && xml.name() == QLatin1String("text")) && !xml.atEnd())
         xml.readNext();
     QCOMPARE(xml.attributes().value(QLatin1String("font-family")).toString(),
-             QStringLiteral("'A\\'b\\\\c\"d<&\u00E9\\01  e,f'"));
+             QStringLiteral("'A\\'b\\\\c\"d<&\u00E9\\01  e,f', sans-serif"));
 }
 
 void TestSvgCanvas::documentHoldsTheLastPass()
@@ -284,7 +287,58 @@ void TestSvgCanvas::documentHoldsTheLastPass()
                 expected << QLatin1String(element);
     }
     QCOMPARE(expected.size(), 1 + 1 + 72 + 12 + 2);
-    QCOMPARE(TopLevelNames(document), expected);
+    QCOMPARE(TopLevelNames(document), QStringList({"title", "desc"}) + expected);
+}
+
+void TestSvgCanvas::documentTitled_data()
+{
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("rotate dial") << 45 << 0 << "Compass at heading 45"
+                                 << "Rotate dial: the dial turned so that heading 45 comes to the top, "
+                                    "under a pointer fixed upwards.";
+    QTest::newRow("rotate pointer") << 250 << 1 << "Compass at heading 250"
+                                    << "Rotate pointer: the pointer turned to heading 250 over a dial with N at the top.";
+    QTest::newRow("heading as given, past a turn and below 0")
+        << -2147483647 - 1 << 1 << "Compass at heading -2147483648"
+        << "Rotate pointer: the pointer turned to heading -2147483648 over a dial with N at the top.";
+    QTest::newRow("no compass type") << 90 << -1 << "Compass at heading 90"
+                                     << "No compass type: the dial with N at the top and the pointer upwards.";
+}
+
+void TestSvgCanvas::documentTitled()
+{
+    QFETCH(int, heading);
+    QFETCH(int, type);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+
+    // The title and the description come first, as readers look for them.
+    FixedMetrics metrics;
+    render::SvgBox box(100, 100, metrics);
+    box.Paint(heading, type);
+    const std::string document = box.Document();
+    QCOMPARE(XmlError(document), QString());
+    QXmlStreamReader xml(QByteArray::fromStdString(document));
+    QVERIFY(xml.readNextStartElement() && xml.name() == QLatin1String("svg"));
+    QVERIFY(xml.readNextStartElement() && xml.name() == QLatin1String("title"));
+    QCOMPARE(xml.readElementText(), title);
+    QVERIFY(xml.readNextStartElement() && xml.name() == QLatin1String("desc"));
+    QCOMPARE(xml.readElementText(), description);
+}
+
+void TestSvgCanvas::titleEscaped()
+{
+    FixedMetrics metrics;
+    render::SvgCanvas canvas(metrics, 96);
+    QXmlStreamReader xml(QByteArray::fromStdString(canvas.Document(10, 10, "<&>", "]]>&amp;")));
+    QVERIFY(xml.readNextStartElement() && xml.readNextStartElement());
+    QCOMPARE(xml.readElementText(), QStringLiteral("<&>"));
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.readElementText(), QStringLiteral("]]>&amp;"));
 }
 
 QTEST_APPLESS_MAIN(TestSvgCanvas)

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "SvgTrace.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -9,22 +11,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
-#include <QtMath>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 // compass-render's SVG against its antialiased PNG of the same box, drawn
 // by an independent renderer (rsvg-convert) and checked by an independent
 // parser (xmllint).
 namespace {
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using namespace svgtest;
 
 // Where the programs run: a runtime folder of the test's own, which Qt
 // asks for.
@@ -32,58 +27,7 @@ QProcessEnvironment Environment;
 
 Run Start(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessEnvironment(Environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
-}
-
-// A label as the trace gives it: the cell's top-left corner, its turn in
-// tenths of a degree counterclockwise, and its size.
-struct Label {
-    int X, Y, Tenths, Width, Height;
-    QString Text;
-
-    // The pixel's centre lies in the cell, grown by `margin` all round.
-    bool Holds(int px, int py, double margin) const
-    {
-        const double t = qDegreesToRadians((Tenths % 3600) / 10.0);
-        const double dx = px + 0.5 - X, dy = py + 0.5 - Y;
-        const double u = dx * std::cos(t) - dy * std::sin(t);
-        const double v = dx * std::sin(t) + dy * std::cos(t);
-        return u >= -margin && u <= Width + margin && v >= -margin && v <= Height + margin;
-    }
-};
-
-// The last pass of a trace: its drawing calls' kinds as SVG names them, and
-// its labels.
-struct LastPass {
-    QStringList Kinds;
-    QList<Label> Labels;
-};
-
-LastPass ReadTrace(const QByteArray &trace)
-{
-    static const QRegularExpression textOut(R"re(^TextOut (-?\d+) (-?\d+) (-?\d+) (\d+) (\d+) "(.*)"$)re");
-    LastPass pass;
-    for (const QString &line : QString::fromUtf8(trace).split('\n')) {
-        if (line.startsWith("Pass ")) {
-            pass = {};
-        } else if (const auto m = textOut.match(line); m.hasMatch()) {
-            pass.Kinds << "g";
-            pass.Labels.append({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6)});
-        } else {
-            for (const auto &[call, element] : {std::pair{"Rectangle ", "rect"}, {"Ellipse ", "ellipse"},
-                                                {"LineTo ", "line"}, {"Polygon ", "polygon"}})
-                if (line.startsWith(call))
-                    pass.Kinds << element;
-        }
-    }
-    return pass;
+    return svgtest::Start(program, arguments, Environment);
 }
 
 // The elements under the root, by name, and the text in each group.
@@ -101,7 +45,7 @@ Elements ReadSvg(const QByteArray &svg)
         xml.readNext();
         if (xml.isStartElement()) {
             ++depth;
-            if (depth == 2)
+            if (depth == 2 && xml.name() != QLatin1String("title") && xml.name() != QLatin1String("desc"))
                 elements.Kinds << xml.name().toString();
             if (depth == 3 && xml.name() == QLatin1String("text")) {
                 elements.Texts << xml.readElementText();
@@ -112,11 +56,6 @@ Elements ReadSvg(const QByteArray &svg)
         }
     }
     return elements;
-}
-
-int Difference(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 } // namespace
@@ -213,16 +152,8 @@ void TestSvgPicture::drawsAsTheRasterPicture()
     const QImage expected = QImage(pngFile).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(drawn.size(), QSize(side, side));
     QCOMPARE(expected.size(), QSize(side, side));
-    constexpr int Tolerance = 16;
-    qsizetype clear = 0, alike = 0;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            if (std::any_of(pass.Labels.cbegin(), pass.Labels.cend(), [&](const Label &l) { return l.Holds(x, y, 1.5); }))
-                continue;
-            ++clear;
-            alike += Difference(drawn.pixel(x, y), expected.pixel(x, y)) <= Tolerance;
-        }
-    QVERIFY2(alike >= 0.99 * clear, qPrintable(QStringLiteral("%1 of %2 alike").arg(alike).arg(clear)));
+    const Share clear = Compare(drawn, expected, pass.Labels, Where::ClearOfLabels, 16);
+    QVERIFY2(clear.AtLeast(0.99), qPrintable(clear.Text()));
 
     // Each label's ink, the pixels its text changes, lies inside its cell:
     // the picture with no text against the same with that label's text

@@ -6,22 +6,27 @@ border, a white ring with four ticks, and a pointer of a red and a black
 triangle, on a grid of 32 units. Writes compass.svg and, beside this script,
 compass-N.png for each size N in SIZES: the 32-pixel one in the 16 colours of
 the classic palette, the others in full colour, each pixel the mean of 4 x 4
-samples. Standard library only; run it again after changing a shape."""
+samples. Its colours are the compass's own, read from the source as the
+tests read them (tests/support/design.py). Standard library only; run it
+again after changing a shape or a colour."""
 
 import math
 import os
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from support.design import DIAL, FACE, OUTLINE, POINTER, TAIL  # noqa: E402
 
 SIZE = 32
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
-GRAY, BLACK, WHITE, RED = (128, 128, 128), (0, 0, 0), (255, 255, 255), (255, 0, 0)
 BORDER = 2.0
 RING_RADIUS, RING_WIDTH = 11.5, 1.5
 TICKS = [((16, 2.5), (16, 5.5)), ((29.5, 16), (26.5, 16)), ((16, 29.5), (16, 26.5)), ((2.5, 16), (5.5, 16))]
 TICK_WIDTH = 1.5
-RED_TRIANGLE = [(16, 5), (19.5, 16), (12.5, 16)]
-BLACK_TRIANGLE = [(16, 27), (19.5, 16), (12.5, 16)]
+POINTER_TRIANGLE = [(16, 5), (19.5, 16), (12.5, 16)]
+TAIL_TRIANGLE = [(16, 27), (19.5, 16), (12.5, 16)]
 
 # The 16 colours of the classic palette.
 PALETTE = [
@@ -31,22 +36,28 @@ PALETTE = [
 ]
 
 
+def hex_colour(rgb):
+    """#rgb where each channel's two digits are the same, else #rrggbb."""
+    digits = "".join(f"{c:02x}" for c in rgb)
+    return "#" + (digits[::2] if all(digits[i] == digits[i + 1] for i in range(0, 6, 2)) else digits)
+
+
 def svg():
     def points(triangle):
         return " ".join(f"{x:g},{y:g}" for x, y in triangle)
 
     ticks = "\n".join(
-        f'  <line x1="{a[0]:g}" y1="{a[1]:g}" x2="{b[0]:g}" y2="{b[1]:g}" stroke="#fff" stroke-width="{TICK_WIDTH:g}"/>'
+        f'  <line x1="{a[0]:g}" y1="{a[1]:g}" x2="{b[0]:g}" y2="{b[1]:g}" stroke="{hex_colour(DIAL)}" stroke-width="{TICK_WIDTH:g}"/>'
         for a, b in TICKS)
     return f"""<?xml version="1.0" encoding="UTF-8"?>
 <!-- SPDX-FileCopyrightText: The Compass developers -->
 <!-- SPDX-License-Identifier: MIT -->
 <svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" viewBox="0 0 {SIZE} {SIZE}">
-  <rect x="{BORDER / 2:g}" y="{BORDER / 2:g}" width="{SIZE - BORDER:g}" height="{SIZE - BORDER:g}" fill="#808080" stroke="#000" stroke-width="{BORDER:g}"/>
-  <circle cx="16" cy="16" r="{RING_RADIUS:g}" fill="none" stroke="#fff" stroke-width="{RING_WIDTH:g}"/>
+  <rect x="{BORDER / 2:g}" y="{BORDER / 2:g}" width="{SIZE - BORDER:g}" height="{SIZE - BORDER:g}" fill="{hex_colour(FACE)}" stroke="{hex_colour(OUTLINE)}" stroke-width="{BORDER:g}"/>
+  <circle cx="16" cy="16" r="{RING_RADIUS:g}" fill="none" stroke="{hex_colour(DIAL)}" stroke-width="{RING_WIDTH:g}"/>
 {ticks}
-  <polygon points="{points(RED_TRIANGLE)}" fill="#f00"/>
-  <polygon points="{points(BLACK_TRIANGLE)}" fill="#000"/>
+  <polygon points="{points(POINTER_TRIANGLE)}" fill="{hex_colour(POINTER)}"/>
+  <polygon points="{points(TAIL_TRIANGLE)}" fill="{hex_colour(TAIL)}"/>
 </svg>
 """
 
@@ -67,16 +78,16 @@ def near_segment(a, b, x, y, half_width):
 
 def colour_at(x, y):
     if x < BORDER or y < BORDER or x > SIZE - BORDER or y > SIZE - BORDER:
-        return BLACK
-    if inside(RED_TRIANGLE, x, y):
-        return RED
-    if inside(BLACK_TRIANGLE, x, y):
-        return BLACK
+        return OUTLINE
+    if inside(POINTER_TRIANGLE, x, y):
+        return POINTER
+    if inside(TAIL_TRIANGLE, x, y):
+        return TAIL
     if abs(math.hypot(x - 16, y - 16) - RING_RADIUS) <= RING_WIDTH / 2:
-        return WHITE
+        return DIAL
     if any(near_segment(a, b, x, y, TICK_WIDTH / 2) for a, b in TICKS):
-        return WHITE
-    return GRAY
+        return DIAL
+    return FACE
 
 
 def nearest(colour):

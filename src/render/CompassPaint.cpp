@@ -46,11 +46,11 @@ void CompassPaint(PaintTarget &box, CompassInputs &inputs)
 
     // Face, then the ring; the ring's inside is filled with the face's gray.
     canvas.SetPenWidth(4);
-    canvas.SetPenColor(clBlack);
-    canvas.SetBrushColor(clGray);
+    canvas.SetPenColor(OutlineColor);
+    canvas.SetBrushColor(FaceColor);
     canvas.SetBrushStyle(TBrushStyle::bsSolid);
     canvas.Rectangle(box.ClientRect());
-    canvas.SetPenColor(clWhite);
+    canvas.SetPenColor(DialColor);
     canvas.SetPenWidth(2);
     canvas.Ellipse(30, 30, w - 30, w - 30);
 
@@ -63,11 +63,11 @@ void CompassPaint(PaintTarget &box, CompassInputs &inputs)
 
     canvas.SetFontName("Arial");
     canvas.SetFontSize(12);
-    canvas.SetFontColor(clWhite);
+    canvas.SetFontColor(DialColor);
     canvas.GetObject(canvas.FontHandle(), sizeof(LOGFONT), &context.LogFont);
 
-    canvas.SetPenColor(clBlack);
-    canvas.SetBrushColor(clGray); // the labels' cell background
+    canvas.SetPenColor(OutlineColor);
+    canvas.SetBrushColor(FaceColor); // the labels' cell background
     const double b = static_cast<double>(0.8_ext * r);
 
     DrawLabel(context, " N ", b, static_cast<double>(Pi + offset));
@@ -131,7 +131,7 @@ void DrawPointer(TPaintContext &context, double angle)
     const TPoint c = context.Center;
     const double r = context.Radius;
 
-    canvas.SetPenColor(clBlack);
+    canvas.SetPenColor(OutlineColor);
     // The base runs 10 pixels either side of the centre, square to the pointer.
     const SinCos base = SinCosOf(angle + HalfPi);
     const double dx = static_cast<double>(10 * base.Cos);
@@ -140,11 +140,11 @@ void DrawPointer(TPaintContext &context, double angle)
     const TPoint b2{Truncate(c.X - static_cast<Extended>(dx)), Truncate(c.Y - static_cast<Extended>(dy))};
     const SinCos u = SinCosOf(angle);
 
-    canvas.SetBrushColor(clRed);
+    canvas.SetBrushColor(PointerColor);
     const std::array red{TPoint{Truncate(c.X + r * u.Cos), Truncate(c.Y + r * u.Sin)}, b1, b2};
     canvas.Polygon(red);
 
-    canvas.SetBrushColor(clBlack);
+    canvas.SetBrushColor(TailColor);
     const std::array black{TPoint{Truncate(c.X - r * u.Cos), Truncate(c.Y - r * u.Sin)}, b1, b2};
     canvas.Polygon(black);
 

@@ -24,6 +24,15 @@
 // up in rotate-dial mode, the heading in rotate-pointer mode).
 namespace render {
 
+// The compass's colours, each named once: the pass draws with them, and the
+// tests and the icon script read them from here (tests/support/design.py
+// reads each as one line of this form).
+inline constexpr TColor FaceColor = clGray;      // the face, and the labels' cells
+inline constexpr TColor OutlineColor = clBlack;  // the face's border, the pointer's outline
+inline constexpr TColor DialColor = clWhite;     // the ring, the ticks and the labels
+inline constexpr TColor PointerColor = clRed;    // the triangle towards the heading
+inline constexpr TColor TailColor = clBlack;     // the triangle behind the centre
+
 // The state of one paint pass that its drawing steps share.
 struct TPaintContext {
     PaintTarget &PaintBox; // the squared box and its canvas

@@ -7,7 +7,8 @@ import os
 import subprocess
 
 from support.checks import check
-from support.pixels import BLACK, GRAY, RED, WHITE, Image
+from support.design import DIAL, FACE, OUTLINE, POINTER, TAIL
+from support.pixels import Image
 
 
 def check_compass(image, origin, side, label):
@@ -16,25 +17,25 @@ def check_compass(image, origin, side, label):
     x0, y0 = origin
     s = side - 1
     panel = image.at(x0 - 3, y0 + side // 2)
-    check(panel != BLACK and panel != GRAY, f"{label}: no panel left of the compass at {x0 - 3}")
+    check(panel != OUTLINE and panel != FACE, f"{label}: no panel left of the compass at {x0 - 3}")
     for corner in ((x0, y0), (x0 + s, y0), (x0, y0 + s), (x0 + s, y0 + s)):
-        check(image.at(*corner) == BLACK, f"{label}: no black border at {corner}, found {image.at(*corner)}")
+        check(image.at(*corner) == OUTLINE, f"{label}: no border at {corner}, found {image.at(*corner)}")
     check(image.at(x0 + side + 2, y0 + side // 2) == panel, f"{label}: the compass is wider than {side}")
     check(image.at(x0 + side // 2, y0 + side + 2) == panel, f"{label}: the compass is taller than {side}")
-    check(image.at(x0 + 12, y0 + 12) == GRAY, f"{label}: no gray face inside the border")
+    check(image.at(x0 + 12, y0 + 12) == FACE, f"{label}: no face inside the border")
 
     c = side // 2
     r = c - 30
     cx, cy = x0 + c, y0 + c
     for dx, dy in ((-r, 0), (r, 0), (0, r)):
-        check(image.any_in(cx + dx - 2, cy + dy - 2, cx + dx + 2, cy + dy + 2, WHITE),
-              f"{label}: no white ring at {(cx + dx, cy + dy)}")
-    # The red tip points straight up, the black tail straight down.
+        check(image.any_in(cx + dx - 2, cy + dy - 2, cx + dx + 2, cy + dy + 2, DIAL),
+              f"{label}: no ring at {(cx + dx, cy + dy)}")
+    # The pointer's tip points straight up, its tail straight down.
     for f in (0.3, 0.5, 0.7):
-        check(image.at(cx, int(cy - f * r)) == RED, f"{label}: pointer not red straight up at {f} of the radius")
-        check(image.at(cx, int(cy + f * r)) == BLACK, f"{label}: tail not black straight down at {f} of the radius")
+        check(image.at(cx, int(cy - f * r)) == POINTER, f"{label}: pointer not straight up at {f} of the radius")
+        check(image.at(cx, int(cy + f * r)) == TAIL, f"{label}: tail not straight down at {f} of the radius")
     for dx in (-12, 12):
-        check(image.at(cx + dx, int(cy - 0.6 * r)) != RED, f"{label}: the pointer leans")
+        check(image.at(cx + dx, int(cy - 0.6 * r)) != POINTER, f"{label}: the pointer leans")
     # The dial is turned by 45 degrees: the N sits up and to the left, and
     # nothing is written where an unturned N would be.
     b = 0.8 * r

@@ -10,17 +10,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,10 +40,15 @@ struct Run {
 // How the tool's process starts, beyond its arguments.
 struct Start {
     qint64 fileLimit = 0; // RLIMIT_FSIZE in bytes; 0 for none
+    qint64 memoryLimit = 0; // RLIMIT_AS in bytes; 0 for none
     bool closedOutput = false;
     QString outputFile; // standard output appended to this file
     mode_t umask = 022;
+    uid_t user = 0; // run as this user, in its own group alone; 0: as the test
+    QByteArrayList folders; // entered one after another, for a working folder of any depth
 };
+
+constexpr uid_t Nobody = 65534;
 
 // The system's environment with Qt's runtime folder in `folder`, and
 // error texts in English.
@@ -49,28 +60,56 @@ QProcessEnvironment Environment(const QString &folder)
     return env;
 }
 
-Run Render(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
-           const Start &start = {})
+// The tool run with `arguments` as bytes, which QProcess would take as text
+// and encode: the child starts the tool itself.
+Run Render(const QByteArrayList &arguments, const QProcessEnvironment &env, const Start &start)
 {
     QProcess process;
-    process.setProcessEnvironment(env);
     if (!start.outputFile.isEmpty())
         process.setStandardOutputFile(start.outputFile, QIODevice::Append);
-    process.setChildProcessModifier([start] {
+    std::vector<char *> argv{const_cast<char *>(COMPASS_RENDER)};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    QByteArrayList variables;
+    for (const QString &variable : env.toStringList())
+        variables << QFile::encodeName(variable);
+    std::vector<char *> envp;
+    for (const QByteArray &variable : variables)
+        envp.push_back(const_cast<char *>(variable.constData()));
+    envp.push_back(nullptr);
+    process.setChildProcessModifier([&start, &argv, &envp] {
         ::umask(start.umask);
-        if (start.fileLimit) {
-            const rlimit limit{rlim_t(start.fileLimit), rlim_t(start.fileLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        for (const auto &[resource, bytes] : {std::pair{RLIMIT_FSIZE, start.fileLimit}, {RLIMIT_AS, start.memoryLimit}}) {
+            const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+            if (bytes)
+                ::setrlimit(resource, &limit);
         }
         if (start.closedOutput)
             ::close(STDOUT_FILENO);
+        for (const QByteArray &folder : start.folders)
+            if (::chdir(folder.constData()) != 0)
+                ::_exit(126);
+        if (start.user && (::setgroups(0, nullptr) != 0 || ::setgid(start.user) != 0 || ::setuid(start.user) != 0))
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
     });
-    process.start(QStringLiteral(COMPASS_RENDER), arguments);
+    process.start(QStringLiteral(COMPASS_RENDER), {});
     if (!process.waitForFinished(60000))
         return {};
     const QByteArray out = process.readAllStandardOutput();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(out),
             QString::fromUtf8(process.readAllStandardError()), out};
+}
+
+Run Render(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+           const Start &start = {})
+{
+    QByteArrayList bytes;
+    for (const QString &argument : arguments)
+        bytes << QFile::encodeName(argument);
+    return Render(bytes, env, start);
 }
 
 QByteArray Contents(const QString &path)
@@ -110,6 +149,78 @@ int Listen(const QString &path)
 }
 
 const QStringList Picture{"--size", "433", "--heading", "90", "--type", "dial"};
+const QByteArrayList PictureBytes{"--size", "433", "--heading", "90", "--type", "dial"};
+
+const QByteArray Good = "a good picture, kept whole\n";
+
+bool Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A POSIX ACL as the kernel keeps it in its extended attribute: entries of
+// tag, permissions and id, in order of tag.
+QByteArray Acl(std::initializer_list<std::array<quint32, 3>> entries)
+{
+    QByteArray value;
+    const auto put = [&value](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value += char(v >> (8 * i) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto &[tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return value;
+}
+
+enum AclTag : quint32 { UserObj = 1, User = 2, GroupObj = 4, Mask = 0x10, Other = 0x20 };
+constexpr quint32 NoId = 0xFFFFFFFF;
+
+// The extended attribute `name` of `path`, or empty.
+QByteArray Attribute(const QString &path, const char *name)
+{
+    QByteArray value(65536, '\0');
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray() : value.left(size);
+}
+
+mode_t Mode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : ~0u;
+}
+
+// Whether `user` may go into `folder` and write there, as the folders on
+// the way to it allow.
+bool Reachable(uid_t user, const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0 && ::access(path.constData(), X_OK) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Removes `name` in the folder `at`, and all it holds, however deep.
+void RemoveTree(int at, const char *name)
+{
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(at, name, 0);
+        return;
+    }
+    DIR *folder = ::fdopendir(fd);
+    while (const dirent *entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            RemoveTree(fd, entry->d_name);
+    ::closedir(folder);
+    ::unlinkat(at, name, AT_REMOVEDIR);
+}
 
 // The first line of `expected` not found in `lines` after the one before it.
 QString FirstMissing(const QStringList &lines, const QStringList &expected)
@@ -148,8 +259,20 @@ private slots:
     void fullFileSystem();
     void writtenTargets_data();
     void writtenTargets();
+    void namesAsBytes_data();
+    void namesAsBytes();
+    void oneOutputOneStream_data();
+    void oneOutputOneStream();
+    void keptOnReplace_data();
+    void keptOnReplace();
+    void refusedReplace_data();
+    void refusedReplace();
+    void pathsOfAnyLength_data();
+    void pathsOfAnyLength();
+    void quietWithoutRuntimeFolder();
     void signalledMidWrite_data();
     void signalledMidWrite();
+    void folderSyncedAfterRename();
     void readerGoneEarly();
 };
 
@@ -369,6 +492,10 @@ void TestCompassRender::failedWrites_data()
     limit.fileLimit = 16384;
     Start closed;
     closed.closedOutput = true;
+    Start memory;
+    memory.memoryLimit = qint64(1) << 30; // less than the 1 GiB picture and the tool
+    QStringList huge = Picture;
+    huge[1] = "16384";
     Start traceLimit = limit;
     traceLimit.fileLimit = 1024;
     traceLimit.outputFile = "OUTPUT";
@@ -379,6 +506,8 @@ void TestCompassRender::failedWrites_data()
         << (QStringList(large) << "--out" << "OLD") << limit << "cannot write 'OLD': File too large";
     QTest::newRow("new file, past the size limit")
         << (QStringList(large) << "--out" << "NEW") << limit << "cannot write 'NEW': File too large";
+    QTest::newRow("a picture larger than the memory limit")
+        << (QStringList(huge) << "--out" << "OLD") << memory << "out of memory for a picture of 16384 x 16384 pixels";
     QTest::newRow("a read-only file, not as root") << (QStringList(picture) << "--out" << "READONLY") << Start{}
                                                    << "cannot write 'OLD': Permission denied";
     QTest::newRow("a folder") << (QStringList(picture) << "--out" << "DIR") << Start{} << "cannot write 'DIR': Is a directory";
@@ -422,6 +551,9 @@ void TestCompassRender::failedWrites()
     for (QString &argument : arguments)
         argument = fill(argument);
     const QStringList before = Entries(dir.path());
+    if (start.memoryLimit && Render(QStringList(Picture) << "--out" << dir.filePath("small.png"), Environment(dir.path()), start).status != 0)
+        QSKIP("the tool needs more than the memory limit for any picture, as under a sanitizer");
+    QFile::remove(dir.filePath("small.png"));
 
     const Run run = Render(arguments, Environment(dir.path()), start);
     QCOMPARE(run.status, 1);
@@ -486,6 +618,8 @@ void TestCompassRender::writtenTargets_data()
     QTest::newRow("a file, 0640") << "file";
     QTest::newRow("a new file, umask 027") << "new";
     QTest::newRow("a link to a file") << "link";
+    QTest::newRow("a dangling link: its target made") << "dangling";
+    QTest::newRow("links through another folder, the last dangling") << "chain";
     QTest::newRow("standard output") << "-";
     QTest::newRow("the file standard output appends to") << "log";
     QTest::newRow("a FIFO") << "fifo";
@@ -515,6 +649,12 @@ void TestCompassRender::writtenTargets()
     } else if (target == "link") {
         QVERIFY(QFile(dir.filePath("linked.png")).open(QIODevice::WriteOnly));
         QVERIFY(QFile::link("linked.png", path));
+    } else if (target == "dangling") {
+        QVERIFY(QFile::link("linked.png", path));
+    } else if (target == "chain") {
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        QVERIFY(QFile::link("sub/next", path));
+        QVERIFY(QFile::link("../linked.png", dir.filePath("sub/next")));
     } else if (target == "log") {
         QFile log(path);
         QVERIFY(log.open(QIODevice::WriteOnly) && log.write("a line of the log\n") > 0);
@@ -551,9 +691,12 @@ void TestCompassRender::writtenTargets()
         QVERIFY(S_ISREG(made.st_mode));
         QCOMPARE(made.st_mode & 07777, 0640u);
         QCOMPARE(Contents(path), png);
-    } else if (target == "link") {
+    } else if (target == "link" || target == "dangling" || target == "chain") {
         QVERIFY(S_ISLNK(made.st_mode));
+        QVERIFY(QFileInfo(dir.filePath("sub/next")).isSymLink() || target != "chain");
         QCOMPARE(Contents(dir.filePath("linked.png")), png);
+        // An old file's mode kept, a new one's from the umask.
+        QCOMPARE(Mode(dir.filePath("linked.png")), target == "link" ? 0644u : 0640u);
     } else if (target == "-") {
         QCOMPARE(run.bytes, png);
     } else if (target == "log") {
@@ -574,29 +717,319 @@ void TestCompassRender::writtenTargets()
     QCOMPARE(Entries(dir.path()).filter(".compass-render"), QStringList());
 }
 
+// A name reaches the file system as the bytes it was given, and a message
+// prints them so that no two names look alike.
+void TestCompassRender::namesAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("other"); // a file beside it, kept as it is
+    QTest::addColumn<QByteArray>("line"); // empty: written
+
+    QTest::newRow("not UTF-8, beside the name its bytes decode to") << QByteArray("a\xff.png") << QByteArray("a\xef\xbf\xbd.png") << QByteArray();
+    QTest::newRow("Latin-1, beside the same name in UTF-8") << QByteArray("caf\xe9.png") << QByteArray("caf\xc3\xa9.png") << QByteArray();
+    QTest::newRow("UTF-8, printed as it is") << QByteArray("no/caf\xc3\xa9.png") << QByteArray()
+                                             << QByteArray("cannot write 'no/caf\xc3\xa9.png': No such file or directory");
+    QTest::newRow("not UTF-8, a line break and a backslash, printed escaped")
+        << QByteArray("no/a\xff\n\\x0a\x1b[1m.png") << QByteArray()
+        << QByteArray("cannot write 'no/a\\xff\\x0a\\\\x0a\\x1b[1m.png': No such file or directory");
+}
+
+void TestCompassRender::namesAsBytes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, other);
+    QFETCH(QByteArray, line);
+
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    if (!other.isEmpty())
+        QVERIFY(Write(QFile::decodeName(folder + other), Good));
+    // Names that QDir, which reads them as UTF-8, could not remove.
+    const auto removed = qScopeGuard([&] {
+        ::unlink(folder + name);
+        ::unlink(folder + other);
+    });
+    Start start;
+    start.folders = {folder};
+    const Run run = Render(QByteArrayList(PictureBytes) << "--out" << name, Environment(dir.path()), start);
+    if (!line.isEmpty()) {
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err.toUtf8(), "compass-render: " + line + '\n');
+        return;
+    }
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    struct stat made;
+    QVERIFY(::stat(folder + name, &made) == 0);
+    QFile picture;
+    const int fd = ::open(folder + name, O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0 && picture.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QVERIFY(picture.readAll().startsWith("\x89PNG"));
+    const int kept = ::open(folder + other, O_RDONLY | O_CLOEXEC);
+    QCOMPARE(ReadToEnd(kept), Good);
+}
+
+// The picture and the trace never meet in one file or stream, however the
+// picture's file is named: the open files are compared.
+void TestCompassRender::oneOutputOneStream_data()
+{
+    QTest::addColumn<QString>("out"); // TRACE: the file standard output appends to
+    QTest::addColumn<bool>("toFile"); // standard output to TRACE, else a pipe
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("/dev/stdout, to a file") << "/dev/stdout" << true << true;
+    QTest::newRow("/dev/stdout, to a pipe") << "/dev/stdout" << false << true;
+    QTest::newRow("/proc/self/fd/1") << "/proc/self/fd/1" << true << true;
+    QTest::newRow("the file by its name") << "TRACE" << true << true;
+    QTest::newRow("a link to the file") << "LINK" << true << true;
+    QTest::newRow("a second name of the file") << "HARD" << true << true;
+    QTest::newRow("another file") << "OTHER" << true << false;
+}
+
+void TestCompassRender::oneOutputOneStream()
+{
+    QFETCH(QString, out);
+    QFETCH(bool, toFile);
+    QFETCH(bool, refused);
+
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("trace.txt");
+    QVERIFY(Write(trace, "before\n"));
+    QVERIFY(QFile::link(trace, dir.filePath("link")));
+    QVERIFY(::link(QFile::encodeName(trace), QFile::encodeName(dir.filePath("hard"))) == 0);
+    out.replace("TRACE", trace).replace("LINK", dir.filePath("link")).replace("HARD", dir.filePath("hard"));
+    out.replace("OTHER", dir.filePath("other.png"));
+    Start start;
+    if (toFile)
+        start.outputFile = trace;
+
+    const Run run = Render(QStringList(Picture) << "--trace" << "--out" << out, Environment(dir.path()), start);
+    if (refused) {
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, "compass-render: --out: bad value '" + out + "' (standard output carries the trace)\n");
+        QCOMPARE(run.bytes, QByteArray());
+        QCOMPARE(Contents(trace), "before\n");
+    } else {
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QVERIFY(Contents(trace).startsWith("before\nPass 433 433\n"));
+        QVERIFY(Contents(out).startsWith("\x89PNG"));
+    }
+}
+
+// Over an old file the new one keeps what the old one had: mode bits,
+// owner and group, extended attributes, the ACL among them; a folder's
+// default ACL gives it none the old one had not.
+void TestCompassRender::keptOnReplace_data()
+{
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("set-user-ID, set-group-ID and sticky bits") << "mode";
+    QTest::newRow("another user's owner and group, as root") << "owner";
+    QTest::newRow("an access ACL, its mask above the group's rights") << "acl";
+    QTest::newRow("a user attribute") << "attribute";
+    QTest::newRow("no ACL, in a folder with a default ACL") << "default acl";
+}
+
+void TestCompassRender::keptOnReplace()
+{
+    QFETCH(QString, kept);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.png");
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(Write(path, Good));
+    // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--
+    const QByteArray acl = Acl({{UserObj, 6, NoId}, {User, 6, Nobody}, {GroupObj, 4, NoId}, {Mask, 6, NoId}, {Other, 4, NoId}});
+    const QByteArray note = "kept";
+    if (kept == "mode") {
+        QVERIFY(::chmod(name, 07755) == 0);
+    } else if (kept == "owner") {
+        if (::chown(name, Nobody, Nobody) != 0)
+            QSKIP("giving a file to another user needs root");
+    } else if (kept == "acl" || kept == "default acl") {
+        const bool access = kept == "acl";
+        const QByteArray on = access ? name : QFile::encodeName(dir.path());
+        if (::setxattr(on, access ? "system.posix_acl_access" : "system.posix_acl_default", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP("the test's file system keeps no ACLs");
+    } else if (kept == "attribute") {
+        if (::setxattr(name, "user.compass.note", note.constData(), size_t(note.size()), 0) != 0)
+            QSKIP("the test's file system keeps no user attributes");
+    }
+    struct stat before;
+    QVERIFY(::stat(name, &before) == 0);
+
+    const Run run = Render(QStringList(Picture) << "--out" << path, Environment(dir.path()));
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    struct stat after;
+    QVERIFY(::stat(name, &after) == 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QVERIFY(Contents(path).startsWith("\x89PNG"));
+    QCOMPARE(QString::number(after.st_mode & 07777, 8), QString::number(before.st_mode & 07777, 8));
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(Attribute(path, "system.posix_acl_access"), kept == "acl" ? acl : QByteArray());
+    QCOMPARE(Attribute(path, "user.compass.note"), kept == "attribute" ? note : QByteArray());
+    QCOMPARE(Entries(dir.path()), QStringList{"old.png"});
+}
+
+// Where the new file cannot keep what the old one had, or cannot be renamed
+// over it, the write is refused in one line that says why and what would
+// work, and the old file stays whole. As an ordinary user, set up as root.
+void TestCompassRender::refusedReplace_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("cause"); // FOLDER: the file's folder
+
+    QTest::newRow("another user's 0666 file") << "other's" << "its owner (uid 0) and group (gid 0) cannot be given to a new file (Operation not permitted)";
+    QTest::newRow("the writer's file in a group the writer is not in") << "group" << "its group (gid 0) cannot be given to a new file (Operation not permitted)";
+    QTest::newRow("another user's 0666 file in a sticky folder") << "sticky" << "its owner (uid 0) and group (gid 0) cannot be given to a new file (Operation not permitted)";
+    QTest::newRow("a writable file in a folder that is not writable") << "folder" << "its folder 'FOLDER' is not writable (Permission denied)";
+    QTest::newRow("a file with a file mounted on it, as root") << "mount" << "it is a mount point (Device or resource busy)";
+}
+
+void TestCompassRender::refusedReplace()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, cause);
+
+    if (::geteuid() != 0)
+        QSKIP("files of other users are made as root");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()), 0755) == 0);
+    const QString runtime = dir.filePath("runtime");
+    const QString folder = dir.filePath("work");
+    const QString path = folder + "/old.png";
+    QVERIFY(QDir(dir.path()).mkdir("runtime") && QDir(dir.path()).mkdir("work"));
+    const bool asUser = setup != "mount";
+    QVERIFY(::chown(QFile::encodeName(runtime), asUser ? Nobody : 0, asUser ? Nobody : 0) == 0);
+    QVERIFY(::chmod(QFile::encodeName(runtime), 0700) == 0);
+    QVERIFY(Write(path, Good));
+    QVERIFY(::chmod(QFile::encodeName(path), 0666) == 0);
+    if (asUser && !Reachable(Nobody, folder))
+        QSKIP("another user cannot reach the test's folder");
+    const mode_t folderMode = setup == "folder" ? 0555 : setup == "sticky" ? 01777 : 0777;
+    QVERIFY(::chmod(QFile::encodeName(folder), folderMode) == 0);
+    if (setup == "group" || setup == "folder")
+        QVERIFY(::chown(QFile::encodeName(path), Nobody, 0) == 0);
+    const QStringList before = Entries(folder);
+
+    const QStringList arguments = QStringList(Picture) << "--out" << path;
+    Run run;
+    if (setup == "mount") {
+        QVERIFY(Write(dir.filePath("mounted.png"), "mounted\n"));
+        QProcess process;
+        process.setProcessEnvironment(Environment(runtime));
+        process.start("unshare", QStringList{"-m", "sh", "-c", "mount --bind \"$1\" \"$2\" 2>/dev/null || exit 99; shift 2; exec \"$0\" \"$@\"",
+                                             COMPASS_RENDER, dir.filePath("mounted.png"), path} + arguments);
+        QVERIFY(process.waitForFinished(60000));
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 99)
+            QSKIP("a mount of the test's own needs root and a mount namespace");
+        run = {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, {}, QString::fromUtf8(process.readAllStandardError()), {}};
+    } else {
+        Start start;
+        start.user = Nobody;
+        run = Render(arguments, Environment(runtime), start);
+    }
+    QCOMPARE(run.err, "compass-render: cannot replace '" + path + "': " + QString(cause).replace("FOLDER", folder) + "; --out - > '" +
+                          path + "' writes into it in place\n");
+    QCOMPARE(run.status, 1);
+    QCOMPARE(Entries(folder), before);
+    QCOMPARE(Contents(path), Good);
+}
+
+// A folder whose path is longer than PATH_MAX, the working folder or in
+// the name given: written, and written over on the second run.
+void TestCompassRender::pathsOfAnyLength_data()
+{
+    QTest::addColumn<bool>("inName");
+
+    QTest::newRow("a working folder deeper than PATH_MAX") << false;
+    QTest::newRow("a name longer than PATH_MAX") << true;
+}
+
+void TestCompassRender::pathsOfAnyLength()
+{
+    QFETCH(bool, inName);
+
+    QTemporaryDir dir;
+    const QByteArray level(250, 'd');
+    QByteArrayList folders{QFile::encodeName(dir.path())};
+    int at = ::open(folders.first(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; depth < PATH_MAX / level.size() + 1; ++depth) {
+        QVERIFY(::mkdirat(at, level, 0755) == 0);
+        const int next = ::openat(at, level, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = next;
+        QVERIFY(at >= 0);
+        folders << level;
+    }
+    const auto removed = qScopeGuard([&] {
+        ::close(at);
+        const int top = ::open(folders.first(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        RemoveTree(top, level);
+        ::close(top);
+    });
+    Start start;
+    start.folders = inName ? folders.mid(0, 1) : folders;
+    const QByteArray name = inName ? folders.mid(1).join('/') + "/compass.png" : "compass.png";
+    for (const char *run : {"first", "second"}) {
+        const Run made = Render(QByteArrayList(PictureBytes) << "--out" << name, Environment(dir.path()), start);
+        QVERIFY2(made.err.isEmpty(), qPrintable(QString(run) + ": " + made.err));
+        QCOMPARE(made.status, 0);
+        const int picture = ::openat(at, "compass.png", O_RDONLY | O_CLOEXEC);
+        QVERIFY(picture >= 0);
+        QVERIFY(ReadToEnd(picture).startsWith("\x89PNG"));
+    }
+}
+
+// Without XDG_RUNTIME_DIR, as under cron, sudo or in a container, the tool
+// says nothing and makes no runtime folder in the temporary folder.
+void TestCompassRender::quietWithoutRuntimeFolder()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString temporary = dir.filePath("tmp");
+    QVERIFY(QDir(dir.path()).mkdir("home") && QDir(dir.path()).mkdir("tmp"));
+    QVERIFY(::chmod(QFile::encodeName(home), 0700) == 0);
+    QProcessEnvironment env = Environment(dir.path());
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("HOME", home);
+    env.insert("TMPDIR", temporary);
+    const Run run = Render(QStringList(Picture) << "--out" << dir.filePath("compass.png"), env);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(Entries(temporary), QStringList());
+    QCOMPARE(Entries(home), QStringList());
+}
+
 // A signal that ends the tool while its new file has a temporary name takes
 // that file away with it, and leaves the old one whole.
 void TestCompassRender::signalledMidWrite_data()
 {
     QTest::addColumn<bool>("over");
+    QTest::addColumn<QString>("at");
 
-    QTest::newRow("over a file") << true;
-    QTest::newRow("a new file") << false;
+    QTest::newRow("over a file, at its sync") << true << "sync";
+    QTest::newRow("a new file, at its sync") << false << "sync";
+    QTest::newRow("over a file, as it is made") << true << "create";
+    QTest::newRow("a new file, as it is made") << false << "create";
 }
 
 void TestCompassRender::signalledMidWrite()
 {
     QFETCH(bool, over);
+    QFETCH(QString, at);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("compass.png");
-    const QByteArray good = "a good picture, kept whole\n";
-    if (over) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(good) == good.size());
-    }
+    const QByteArray good = Good;
+    if (over)
+        QVERIFY(Write(path, good));
     QProcessEnvironment env = Environment(dir.path());
-    env.insert("LD_PRELOAD", SIGNAL_IN_SYNC);
+    env.insert("LD_PRELOAD", SIGNAL_MID_WRITE);
+    env.insert("COMPASS_TEST_SIGNAL_AT", at);
     // Under AddressSanitizer the preloaded library comes before its runtime.
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     QProcess process;
@@ -608,6 +1041,28 @@ void TestCompassRender::signalledMidWrite()
     QCOMPARE(Entries(dir.path()), over ? QStringList{"compass.png"} : QStringList());
     if (over)
         QCOMPARE(Contents(path), good);
+}
+
+// The folder is synced after the rename, so that the new name survives a
+// power loss, as the new file was before it.
+void TestCompassRender::folderSyncedAfterRename()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("synced.txt");
+    const QString folder = dir.filePath("pictures");
+    QVERIFY(QDir(dir.path()).mkdir("pictures"));
+    QProcessEnvironment env = Environment(dir.path());
+    env.insert("LD_PRELOAD", SIGNAL_MID_WRITE);
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    env.insert("COMPASS_TEST_SYNC_LOG", log);
+    for (const char *run : {"new", "over"}) {
+        QVERIFY(QFile::remove(log) || !QFile::exists(log));
+        QCOMPARE(Render(QStringList(Picture) << "--out" << folder + "/compass.png", env).status, 0);
+        const QStringList synced = QString::fromUtf8(Contents(log)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(synced.size(), 2);
+        QVERIFY2(synced[0].startsWith(QFileInfo(folder).canonicalFilePath() + "/.compass-render-"), run);
+        QCOMPARE(synced[1], QFileInfo(folder).canonicalFilePath());
+    }
 }
 
 // A reader that has closed its end before the first write ends the tool as

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -65,7 +67,7 @@ struct Options {
     int Height = 0;
     std::int32_t Heading = 0;
     int Type = 0;
-    QString Out;
+    QByteArray Out; // as the file system takes it
     bool Trace = false;
     bool Antialias = false;
     bool Svg = false;
@@ -140,14 +142,17 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
     else
         return BadArgument{Bad("type", type, "dial, pointer or none")};
 
+    const QString out = parser.value(QStringLiteral("out"));
     if (parser.isSet(QStringLiteral("out"))) {
-        o.Out = parser.value(QStringLiteral("out"));
+        o.Out = out.toLatin1();
         if (o.Out.isEmpty())
-            return BadArgument{Bad("out", o.Out, "a file name")};
+            return BadArgument{Bad("out", out, "a file name")};
     }
     o.Trace = parser.isSet(QStringLiteral("trace"));
-    if (o.Trace && o.Out == QLatin1String("-"))
-        return BadArgument{Bad("out", o.Out, "standard output carries the trace")};
+    // However it is named: /dev/stdout, the file the shell sends standard
+    // output to, a link to it.
+    if (o.Trace && !o.Out.isEmpty() && OutputFile::IsStandardOutput(o.Out))
+        return BadArgument{Bad("out", out, "standard output carries the trace")};
     if (o.Out.isEmpty() && !o.Trace)
         return BadArgument{QStringLiteral("nothing to do: give --out FILE, --trace or both")};
     o.Antialias = parser.isSet(QStringLiteral("antialias"));
@@ -155,8 +160,7 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
     const QString format = parser.value(QStringLiteral("format"));
     if (parser.isSet(QStringLiteral("format")) && format != QLatin1String("png") && format != QLatin1String("svg"))
         return BadArgument{Bad("format", format, "png or svg")};
-    o.Svg = parser.isSet(QStringLiteral("format")) ? format == QLatin1String("svg")
-                                                   : o.Out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    o.Svg = parser.isSet(QStringLiteral("format")) ? format == QLatin1String("svg") : out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
     if (o.Svg && o.Antialias)
         return BadArgument{QStringLiteral("--antialias: an SVG picture has no pixels to smooth; what draws it smooths it")};
 
@@ -178,26 +182,74 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
     return o;
 }
 
-// One line on standard error, whatever the argument held.
-int Fail(int status, QString message)
+// The length of the UTF-8 sequence of a printable character at the start
+// of `s`, or 0 for a control character or a byte that starts none.
+int PrintableLength(std::string_view s)
 {
-    message.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    std::cerr << "compass-render: " << message.toStdString() << '\n';
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned lead = byte(0);
+    if (lead < 0x80)
+        return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || s.size() < std::size_t(length))
+        return 0;
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (byte(i) & 0x3F);
+    }
+    constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = c >= Least[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    return valid && c >= 0xA0 ? length : 0;
+}
+
+// One line on standard error, whatever the argument held: a name's bytes
+// are printed as they are where they make printable UTF-8, the others as
+// \xHH and a backslash as \\, so that two names never print alike.
+int Fail(int status, QByteArrayView message)
+{
+    std::string line = "compass-render: ";
+    for (std::string_view rest(message.data(), std::size_t(message.size())); !rest.empty();) {
+        const int length = PrintableLength(rest);
+        if (rest[0] == '\\') {
+            line += "\\\\";
+        } else if (length > 0) {
+            line.append(rest.substr(0, std::size_t(length)));
+        } else {
+            static constexpr char Hex[] = "0123456789abcdef";
+            const auto byte = static_cast<unsigned char>(rest[0]);
+            line += {'\\', 'x', Hex[byte >> 4], Hex[byte & 15]};
+        }
+        rest.remove_prefix(std::size_t(std::max(length, 1)));
+    }
+    std::cerr << line << '\n';
     return status;
+}
+
+// How a message names an output: "standard output" for "-", else the file
+// name in single quotes.
+QByteArray Describe(const QByteArray &name)
+{
+    return name == "-" ? QByteArray("standard output") : '\'' + name + '\'';
 }
 
 // Writes one output whole: 0, or the status to end with after the line
 // that says why not. A reader that has gone away ends the tool quietly:
 // SIGPIPE does that where it is not ignored, and the same status stands
 // for it where it is.
-int Emit(const QString &name, QByteArrayView bytes)
+int Emit(const QByteArray &name, QByteArrayView bytes)
 {
-    const int error = OutputFile::Write(name, bytes);
-    if (error == 0)
+    const OutputFile::Failure failure = OutputFile::Write(name, bytes);
+    if (failure.error == 0)
         return 0;
-    if (error == EPIPE)
+    if (failure.error == EPIPE)
         return 128 + SIGPIPE;
-    return Fail(1, QStringLiteral("cannot write %1: %2").arg(OutputFile::Describe(name), QString::fromLocal8Bit(std::strerror(error))));
+    const QByteArray reason = std::strerror(failure.error);
+    if (failure.cause.isEmpty())
+        return Fail(1, "cannot write " + Describe(name) + ": " + reason);
+    return Fail(1, "cannot replace " + Describe(name) + ": " + failure.cause + " (" + reason + "); --out - > " + Describe(name) +
+                       " writes into it in place");
 }
 
 // Runs the passes on an ImageBox or an SvgBox. A recorder in front of the
@@ -237,12 +289,15 @@ int Render(const Options &o)
         // Encoded in memory, so that every write to the file is the tool's
         // own and checked, none of them the encoder's.
         QBuffer buffer(&picture);
+        // An image has no pixels where their memory could not be had.
+        if (box.Image().isNull())
+            throw std::bad_alloc();
         if (!o.Out.isEmpty() && (!buffer.open(QIODevice::WriteOnly) || !box.Image().save(&buffer, "PNG")))
-            return Fail(1, QStringLiteral("cannot encode the picture as PNG"));
+            return Fail(1, "cannot encode the picture as PNG");
     }
 
     if (o.Trace)
-        if (const int status = Emit(QStringLiteral("-"), QByteArrayView(traced.view().data(), qsizetype(traced.view().size()))))
+        if (const int status = Emit("-", QByteArrayView(traced.view().data(), qsizetype(traced.view().size()))))
             return status;
     return o.Out.isEmpty() ? 0 : Emit(o.Out, picture);
 }
@@ -278,6 +333,26 @@ void HoldClosedStandardStreams()
             ::open("/dev/null", O_RDONLY);
 }
 
+// Qt looks for a sandbox's mark in the runtime folder as it starts, and
+// where XDG_RUNTIME_DIR names none it says so and makes one in /tmp. The
+// tool keeps nothing there; a folder that passes Qt's test (the user's own,
+// mode 0700) is named for it instead: the login's /run/user/UID, or else
+// the home folder.
+void GiveQtARuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const uid_t user = ::geteuid();
+    for (const QByteArray &folder : {"/run/user/" + QByteArray::number(user), qgetenv("HOME")}) {
+        struct stat info;
+        if (!folder.isEmpty() && ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user &&
+            (info.st_mode & 07777) == S_IRWXU) {
+            qputenv("XDG_RUNTIME_DIR", folder);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -287,9 +362,11 @@ int main(int argc, char *argv[])
     // up like any other failure, instead of killing the tool midway.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // One character a byte, so that a name reaches the file system, and the
+    // messages, as the bytes it was given, whatever their encoding.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QString::fromLatin1(argv[i]);
 
     const QStringList takeValues{"size", "heading", "type", "out", "format", "text-size", "dpi"};
     const QStringList flags{"trace", "antialias", "version", "help"};
@@ -299,23 +376,30 @@ int main(int argc, char *argv[])
     for (const QString &name : flags)
         parser.addOption(QCommandLineOption(name));
     if (const auto name = SingleDashLongOption(arguments, takeValues + flags, takeValues))
-        return Fail(2, QStringLiteral("unknown option '-%1': long options take two dashes, as in '--%1'").arg(*name));
+        return Fail(2, QStringLiteral("unknown option '-%1': long options take two dashes, as in '--%1'").arg(*name).toLatin1());
     if (!parser.parse(arguments))
-        return Fail(2, parser.errorText());
+        return Fail(2, parser.errorText().toLatin1());
     if (parser.isSet(QStringLiteral("help")))
-        return Emit(QStringLiteral("-"), Usage);
+        return Emit("-", Usage);
     if (parser.isSet(QStringLiteral("version")))
-        return Emit(QStringLiteral("-"), "compass-render " COMPASS_VERSION "\n");
+        return Emit("-", "compass-render " COMPASS_VERSION "\n");
     const auto parsed = Parse(parser);
     if (const auto *bad = std::get_if<BadArgument>(&parsed))
-        return Fail(2, bad->Message);
+        return Fail(2, bad->Message.toLatin1());
+    const Options &options = std::get<Options>(parsed);
 
     // Fonts need the platform; offscreen unless one is asked for, so that
     // no display is needed. Qt sees none of our arguments.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    GiveQtARuntimeFolder();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
-    return Render(std::get<Options>(parsed));
+    try {
+        return Render(options);
+    } catch (const std::bad_alloc &) {
+        return Fail(1, "out of memory for a picture of " + QByteArray::number(options.Width) + " x " +
+                           QByteArray::number(options.Height) + " pixels");
+    }
 }

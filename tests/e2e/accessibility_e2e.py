@@ -8,6 +8,12 @@ controls, what it hears when the focus moves, the heading field as a spin
 button with its value and the value it is told after a typed change, a step
 and a paste, the compass's description as the heading is typed and the
 compass type changed, and the footer link followed through its press action.
+With --switch-on PROPERTY the bus is off when the program starts and is
+switched on by that property of org.a11y.Status once the window shows, as a
+screen reader turned on later switches it on; with --no-display-address
+too, the X display does not tell the bus's address, as under Wayland. The
+run then switches the bus off and on again and checks that the program
+still speaks.
 
 Needs Debian's python3 with the AT-SPI bindings (python3-gi,
 gir1.2-atspi-2.0) and python3-xlib. Each run starts and stops its own X
@@ -25,13 +31,28 @@ from support.checks import Failure, check, run_in_scratch, wait_for  # noqa: E40
 from support.session import TITLE, Bus, Session, close_window  # noqa: E402
 
 CAPTION = "Heading angle in degrees"
+SWITCHES = ("IsEnabled", "ScreenReaderEnabled")
+
+
+def switch(bus, on, properties):
+    for name in properties:
+        bus.call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                 "org.a11y.Status", name, "<true>" if on else "<false>")
 
 
 def run(args, workdir):
     with Session(workdir, dpi=120, screen="1280x1024") as session:
-        Bus(session)
+        bus = Bus(session)
+        if args.switch_on:
+            switch(bus, False, SWITCHES)
+            if args.no_display_address:
+                session.x.screen().root.delete_property(session.atom("AT_SPI_BUS"))
+                session.x.sync()
         reader = Reader()
         program = session.start_program(args.binary)
+        if args.switch_on:
+            session.find_window()
+            switch(bus, True, [args.switch_on])
 
         app = reader.wait("the program on the accessibility bus", lambda: reader.application("Compass"))
         wid = session.find_window()
@@ -120,6 +141,14 @@ def run(args, workdir):
         check([(name, value) for role, name, value in reader.values] == told,
               f"value changes {reader.values}, expected {told}")
 
+        if args.switch_on:
+            # Off and on again, as a screen reader that quits and starts again.
+            switch(bus, False, SWITCHES)
+            switch(bus, True, [args.switch_on])
+            session.xdotool("key", "Tab")
+            reader.wait("the heading field focused after the bus came back",
+                        lambda: reader.focused[-1:] == [("spin button", CAPTION)])
+
         # The footer is out of the keyboard's reach; its press action follows it.
         footer = find(reader, frame, "link", footer_text)
         actions = [footer.get_action_name(i) for i in range(footer.get_n_actions())]
@@ -137,6 +166,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--home-page", required=True)
+    parser.add_argument("--switch-on", choices=SWITCHES)
+    parser.add_argument("--no-display-address", action="store_true")
     args = parser.parse_args()
 
     return run_in_scratch("compass-a11y-", lambda workdir: run(args, workdir))

@@ -6,7 +6,9 @@ screen reader, on the desktop's accessibility bus, and reads what Orca
 would say from its debug log (speech itself is off: -d speech): the heading
 field spoken as a spin button by its caption and its value when Tab reaches
 it, each step of the Up key spoken as the new heading, and a paste that
-folds spoken as the folded heading.
+folds spoken as the folded heading. With --orca-after-window Orca starts
+once the window shows, on a bus that was off until then, as a user turns
+the screen reader on while the program runs; Orca switches the bus on.
 
 Needs Debian's python3 with the AT-SPI bindings and python3-xlib, orca and
 xclip. Each run starts and stops its own X server, session bus and Orca,
@@ -39,9 +41,17 @@ class Orca:
         self.log = os.path.join(session.workdir, "orca-debug.log")  # shown with the others on a failure
         process = session.start(["orca", "--disable", "speech", "--user-prefs",
                                  os.path.join(session.workdir, "orca-settings"), "--debug-file", self.log], "orca")
-        wait_for("Orca started", lambda: "Startup complete" in self._text() or process.poll() is not None,
+        wait_for("Orca started", lambda: self._nudge("Startup complete" in self._text() or process.poll() is not None),
                  timeout=30)
         check(process.poll() is None, f"Orca ended with status {process.returncode}: another Orca runs for this user")
+
+    def _nudge(self, done):
+        """Orca writes its log out in blocks; a press of Shift, which the
+        window ignores and Orca logs at length, pushes out what it has."""
+        if not done and time.monotonic() - self._nudged > 0.5:
+            self.session.xdotool("key", "shift")
+            self._nudged = time.monotonic()
+        return done
 
     def _text(self):
         try:
@@ -59,14 +69,7 @@ class Orca:
         first `after` utterances, and returns the number said by then."""
         def said():
             spoken = self.spoken()
-            if {what, *alternatives} & set(spoken[after:]):
-                return len(spoken)
-            # Orca writes its log out in blocks; a press of Shift, which the
-            # window ignores and Orca logs at length, pushes out what it has.
-            if time.monotonic() - self._nudged > 0.5:
-                self.session.xdotool("key", "shift")
-                self._nudged = time.monotonic()
-            return None
+            return self._nudge(len(spoken) if {what, *alternatives} & set(spoken[after:]) else None)
         try:
             return wait_for(repr(what), said)
         except Failure:
@@ -98,11 +101,18 @@ def run(args, workdir):
 
 def run_with_orca(args, workdir):
     with Session(workdir, dpi=120, screen="1280x1024") as session:
-        Bus(session)
-        orca = Orca(session)
+        bus = Bus(session)
+        if args.orca_after_window:
+            # Off, as on a desktop where no screen reader has run yet.
+            bus.call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                     "org.a11y.Status", "IsEnabled", "<false>")
+        else:
+            orca = Orca(session)
         program = session.start_program(args.binary)
         wid = session.find_window()
         session.xdotool("windowactivate", "--sync", wid)
+        if args.orca_after_window:
+            orca = Orca(session)
         # The window, or the memo in it that has the focus.
         said = orca.hear(f"{TITLE} frame.", 0, "About the drawing text.")
 
@@ -131,6 +141,7 @@ def run_with_orca(args, workdir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--orca-after-window", action="store_true")
     args = parser.parse_args()
     return run_in_scratch("compass-orca-", lambda workdir: run(args, workdir))
 

@@ -3,6 +3,7 @@
 
 #include "Accessibility.h"
 
+#include "AccessibilityBus.h"
 #include "TForm.h"
 #include "TPaintBox.h"
 #include "TPanel.h"
@@ -113,6 +114,7 @@ namespace Accessibility {
 void Install()
 {
     QAccessible::installFactory(Factory);
+    AccessibilityBus::Follow();
 }
 
 } // namespace Accessibility

@@ -9,7 +9,8 @@
 // picture, the footer a link that can be pressed.
 namespace Accessibility {
 
-// Installs the controls' accessibility factory: once, where the application
+// Installs the controls' accessibility factory and follows the desktop's
+// accessibility bus (AccessibilityBus.h): once, where the application
 // starts, before the first control is made.
 void Install();
 

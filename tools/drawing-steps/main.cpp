@@ -12,7 +12,6 @@
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fputs("Usage: drawing-steps FOLDER\n"
                    "Writes the compass after each step of the pass, heading 45 in both modes,\n"
@@ -20,6 +19,13 @@ int main(int argc, char *argv[])
                    stderr);
         return 2;
     }
+    // Fonts need the platform; offscreen unless one is asked for, so that
+    // no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QGuiApplication application(qtArgc, qtArgv);
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     for (const StepPicture &picture : DrawingSteps()) {
         const QString file = folder.filePath(picture.Name + QLatin1String(".png"));

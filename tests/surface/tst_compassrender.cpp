@@ -859,18 +859,22 @@ void TestCompassRender::keptOnReplace()
     struct stat before;
     QVERIFY(::stat(name, &before) == 0);
 
-    const Run run = Render(QStringList(Picture) << "--out" << path, Environment(dir.path()));
-    QCOMPARE(run.err, QString());
-    QCOMPARE(run.status, 0);
-    struct stat after;
-    QVERIFY(::stat(name, &after) == 0);
-    QVERIFY(after.st_ino != before.st_ino);
-    QVERIFY(Contents(path).startsWith("\x89PNG"));
-    QCOMPARE(QString::number(after.st_mode & 07777, 8), QString::number(before.st_mode & 07777, 8));
-    QCOMPARE(after.st_uid, before.st_uid);
-    QCOMPARE(after.st_gid, before.st_gid);
-    QCOMPARE(Attribute(path, "system.posix_acl_access"), kept == "acl" ? acl : QByteArray());
-    QCOMPARE(Attribute(path, "user.compass.note"), kept == "attribute" ? note : QByteArray());
+    // The second run replaces the file the first one made.
+    for (const char *pass : {"first run", "second run"}) {
+        const Run run = Render(QStringList(Picture) << "--out" << path, Environment(dir.path()));
+        QVERIFY2(run.err.isEmpty(), qPrintable(pass + (": " + run.err)));
+        QCOMPARE(run.status, 0);
+        struct stat after;
+        QVERIFY(::stat(name, &after) == 0);
+        QVERIFY2(after.st_ino != before.st_ino, pass);
+        QVERIFY(Contents(path).startsWith("\x89PNG"));
+        QCOMPARE(QString::number(after.st_mode & 07777, 8), QString::number(before.st_mode & 07777, 8));
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(Attribute(path, "system.posix_acl_access"), kept == "acl" ? acl : QByteArray());
+        QCOMPARE(Attribute(path, "user.compass.note"), kept == "attribute" ? note : QByteArray());
+        before = after;
+    }
     QCOMPARE(Entries(dir.path()), QStringList{"old.png"});
 }
 

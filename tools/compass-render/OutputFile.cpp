@@ -407,18 +407,6 @@ Failure Keep(int fd, const Place &place, const struct stat &old)
     return {};
 }
 
-// Why a rename over the old file failed, where the errno alone does not
-// say it.
-QByteArray RenameRefused(int error, const Place &place)
-{
-    if (error == EBUSY)
-        return "it is a mount point";
-    struct stat folder;
-    if ((error == EPERM || error == EACCES) && ::fstat(place.folder.Get(), &folder) == 0 && (folder.st_mode & S_ISVTX))
-        return "its folder '" + place.folderName + "' is sticky, and neither it nor the file is the writer's";
-    return {};
-}
-
 // Syncs the folder, so that the new name survives a power loss. A folder
 // the writer may not read cannot be opened to be synced.
 int SyncFolder(const Place &place)
@@ -450,7 +438,7 @@ Failure Replace(const Place &place, QByteArrayView bytes)
     if (const int closed = file.Close(); !failure.error)
         failure.error = closed;
     if (!failure.error && ::renameat(place.folder.Get(), pending.Name().constData(), place.folder.Get(), place.name.constData()) != 0)
-        failure = {errno, RenameRefused(errno, place)};
+        failure = {errno, errno == EBUSY ? "it is a mount point" : QByteArray()};
     if (failure.error) {
         pending.Remove();
         return failure;

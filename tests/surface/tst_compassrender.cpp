@@ -829,6 +829,7 @@ void TestCompassRender::keptOnReplace_data()
     QTest::newRow("an access ACL, its mask above the group's rights") << "acl";
     QTest::newRow("a user attribute") << "attribute";
     QTest::newRow("no ACL, in a folder with a default ACL") << "default acl";
+    QTest::newRow("set-group-ID bit and an ACL on the writer's own file, as an ordinary user") << "user";
 }
 
 void TestCompassRender::keptOnReplace()
@@ -842,6 +843,19 @@ void TestCompassRender::keptOnReplace()
     // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--
     const QByteArray acl = Acl({{UserObj, 6, NoId}, {User, 6, Nobody}, {GroupObj, 4, NoId}, {Mask, 6, NoId}, {Other, 4, NoId}});
     const QByteArray note = "kept";
+    Start start;
+    QTemporaryDir runtime;
+    if (kept == "user") {
+        if (::geteuid() != 0)
+            QSKIP("a file of another user is made as root");
+        if (::chmod(QFile::encodeName(dir.path()), 0777) != 0 || !Reachable(Nobody, dir.path()))
+            QSKIP("another user cannot reach the test's folder");
+        if (::setxattr(name, "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP("the test's file system keeps no ACLs");
+        QVERIFY(::chown(name, Nobody, Nobody) == 0 && ::chmod(name, 02664) == 0);
+        QVERIFY(::chown(QFile::encodeName(runtime.path()), Nobody, Nobody) == 0);
+        start.user = Nobody;
+    }
     if (kept == "mode") {
         QVERIFY(::chmod(name, 07755) == 0);
     } else if (kept == "owner") {
@@ -861,7 +875,7 @@ void TestCompassRender::keptOnReplace()
 
     // The second run replaces the file the first one made.
     for (const char *pass : {"first run", "second run"}) {
-        const Run run = Render(QStringList(Picture) << "--out" << path, Environment(dir.path()));
+        const Run run = Render(QStringList(Picture) << "--out" << path, Environment(start.user ? runtime.path() : dir.path()), start);
         QVERIFY2(run.err.isEmpty(), qPrintable(pass + (": " + run.err)));
         QCOMPARE(run.status, 0);
         struct stat after;
@@ -871,7 +885,7 @@ void TestCompassRender::keptOnReplace()
         QCOMPARE(QString::number(after.st_mode & 07777, 8), QString::number(before.st_mode & 07777, 8));
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
-        QCOMPARE(Attribute(path, "system.posix_acl_access"), kept == "acl" ? acl : QByteArray());
+        QCOMPARE(Attribute(path, "system.posix_acl_access"), kept == "acl" || kept == "user" ? acl : QByteArray());
         QCOMPARE(Attribute(path, "user.compass.note"), kept == "attribute" ? note : QByteArray());
         before = after;
     }

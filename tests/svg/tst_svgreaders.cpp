@@ -247,7 +247,8 @@ void TestSvgReaders::drawnAsTheRasterPicture()
     QCOMPARE(labels.size(), 12);
     const Share clear = Compare(drawn, expected, labels, Where::ClearOfLabels, 16);
     QVERIFY2(clear.AtLeast(0.99), qPrintable("clear of the labels: " + clear.Text()));
-    qInfo("label pixels within 8 of 255: %s", qPrintable(Compare(drawn, expected, labels, Where::InLabels, 8).Text()));
+    qInfo("clear of the labels, within 16 of 255: %s; in the labels' cells, within 8: %s", qPrintable(clear.Text()),
+          qPrintable(Compare(drawn, expected, labels, Where::InLabels, 8).Text()));
 
     // Each label clear of the others and of the pointer: its ink's centre
     // within a pixel of the PNG's, along the baseline and across it.

@@ -5,6 +5,7 @@
 
 #include "Colors.h"
 #include "Extended.h"
+#include "SpanWriter.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -19,6 +20,12 @@
 #include <cstring>
 
 namespace {
+
+// A plain 0xBBGGRR value as an opaque pixel, as Colors::FromBgr(color).rgba().
+QRgb OpaquePixel(render::TColor color)
+{
+    return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
 
 QString Latin1(std::string_view text)
 {
@@ -99,6 +106,10 @@ void QtCanvas::Begin(QPainter &painter)
     // painter scales them.
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
     m_transform = m_painter->worldTransform();
+    m_writable = WritableImage();
+    m_spans.reset();
+    if (m_writable && m_writesSpans && !m_antialiased && m_painter->deviceTransform().type() == QTransform::TxNone)
+        m_spans.emplace(*m_writable);
     m_plain = QRect();
     m_penApplied = false;
     m_brushApplied = false;
@@ -111,6 +122,8 @@ void QtCanvas::End()
         FlushLines();
     m_glyphs.reset();
     m_painter = nullptr;
+    m_writable = nullptr;
+    m_spans.reset();
     m_lastFace.reset();
 }
 
@@ -170,7 +183,11 @@ void QtCanvas::FlushLines()
 {
     if (m_lines.isEmpty())
         return;
-    m_painter->drawLines(m_lines.constData(), static_cast<int>(m_lines.size()));
+    // In the pen they were held back in, which the painter still has.
+    const QVarLengthArray<QLine, 8> left = SpansLines(m_lines.constData(), static_cast<int>(m_lines.size()),
+                                                      m_appliedPenWidth, m_appliedPenColor, false);
+    if (!left.isEmpty())
+        m_painter->drawLines(left.constData(), static_cast<int>(left.size()));
     m_lines.clear();
 }
 
@@ -183,26 +200,52 @@ void QtCanvas::DrawLine(render::TPoint from, render::TPoint to)
     m_plain = QRect();
 }
 
-template <typename Fill, typename Outline>
-void QtCanvas::FillThenOutline(Fill fill, Outline outline)
+bool QtCanvas::SpansFill(const QPointF *points, int count, render::TColor color)
+{
+    if (!m_spans)
+        return false;
+    FlushLines();
+    return m_spans->FillPolygon(points, count, OpaquePixel(color));
+}
+
+QVarLengthArray<QLine, 8> QtCanvas::SpansLines(const QLine *lines, int count, int width, render::TColor color,
+                                               bool squareEnds)
+{
+    QVarLengthArray<QLine, 8> left;
+    // A pen of a pixel or less is Qt's cosmetic one, drawn another way.
+    if (!m_spans || width <= 1)
+        left.append(lines, count);
+    else
+        for (int i = 0; i < count; ++i)
+            if (!m_spans->Line(QPointF(lines[i].p1()), QPointF(lines[i].p2()), width, squareEnds, OpaquePixel(color)))
+                left.append(lines[i]);
+    return left;
+}
+
+template <typename Draw>
+void QtCanvas::WithBrush(Draw draw)
 {
     FlushLines();
     ApplyPenAndBrush();
-    const QPen pen = m_painter->pen();
-    const QBrush brush = m_painter->brush();
     // The pen covers the edge of the fill, so only the outline is smoothed:
     // smoothing the whole of a large fill costs several times as much.
-    if (brush.style() != Qt::NoBrush) {
-        m_painter->setRenderHint(QPainter::Antialiasing, false);
-        m_painter->setPen(Qt::NoPen);
-        fill();
-        m_painter->setPen(pen);
-        m_painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
-    }
+    const QPen pen = m_painter->pen();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setPen(Qt::NoPen);
+    draw();
+    m_painter->setPen(pen);
+    m_painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
+}
+
+template <typename Draw>
+void QtCanvas::WithPen(Draw draw)
+{
+    FlushLines();
+    ApplyPenAndBrush();
+    const QBrush brush = m_painter->brush();
     m_painter->setBrush(Qt::NoBrush);
-    outline();
+    draw();
     m_painter->setBrush(brush);
-    m_plain = QRect();
 }
 
 void QtCanvas::Rectangle(const render::TRect &r)
@@ -238,6 +281,7 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     if (!m_painter)
         return;
+    FlushLines();
     const QRectF box = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
     const QPointF c = box.center();
     const qreal a = box.width() / 2;
@@ -247,42 +291,43 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
     // as much as the whole outline. The pen reaches half its width inside the
     // curve, so a polygon inscribed in it, nowhere further from the curve than
     // a quarter of the pen, fills every pixel that the pen leaves.
-    auto fill = [&] {
+    if (BrushStyle() == render::TBrushStyle::bsSolid) {
         QPolygonF inside;
         if (!AppendEllipse(inside, c, a, b, pen / 4, false)) {
-            m_painter->drawEllipse(box);
-            return;
+            WithBrush([&] { m_painter->drawEllipse(box); });
+        } else if (BrushColor() == m_plainColor && m_plain.contains(inside.boundingRect().toAlignedRect())) {
+            // On the face it lies in, a fill of the face's colour changes no
+            // pixel.
+        } else if (!SpansFill(inside.constData(), static_cast<int>(inside.size()), BrushColor())) {
+            WithBrush([&] { m_painter->drawConvexPolygon(inside); });
         }
-        // On the face it lies in, a fill of the face's colour changes no
-        // pixel.
-        if (BrushColor() == m_plainColor && m_plain.contains(inside.boundingRect().toAlignedRect()))
-            return;
-        m_painter->drawConvexPolygon(inside);
-    };
+    }
+    m_plain = QRect();
     // Unsmoothed, a circle's pen is the ring between two circles half the pen
     // either side of it, as a polygon a quarter of a pixel inside each: the
     // band stays wider than a pixel and shifts by less than half of one, so
     // the aliased raster closes it all round with half the corners of a
     // tighter fit. Cheaper than Qt's stroke, which flattens curves on both
     // sides and joins them.
-    auto outline = [&] {
-        QPolygonF ring;
-        if (m_antialiased || a != b || !AppendEllipse(ring, c, a + pen / 2, b + pen / 2, 1.0 / 4, true)) {
-            m_painter->drawEllipse(box);
-            return;
-        }
+    QPolygonF ring;
+    if (m_antialiased || a != b || !AppendEllipse(ring, c, a + pen / 2, b + pen / 2, 1.0 / 4, true)) {
+        WithPen([&] { m_painter->drawEllipse(box); });
+        return;
+    }
+    // Both loops closed, the step from one to the other and back is the
+    // same edge twice, which the odd-even rule cancels.
+    if (a > pen / 2)
+        AppendEllipse(ring, c, a - pen / 2, b - pen / 2, 1.0 / 4, true);
+    if (SpansFill(ring.constData(), static_cast<int>(ring.size()), PenColor()))
+        return;
+    WithPen([&] {
         const QPen saved = m_painter->pen();
         m_painter->setPen(Qt::NoPen);
         m_painter->setBrush(saved.color());
-        // Both loops closed, the step from one to the other and back is the
-        // same edge twice, which the odd-even rule cancels.
-        if (a > pen / 2)
-            AppendEllipse(ring, c, a - pen / 2, b - pen / 2, 1.0 / 4, true);
         m_painter->drawPolygon(ring, Qt::OddEvenFill);
         m_painter->setBrush(Qt::NoBrush);
         m_painter->setPen(saved);
-    };
-    FillThenOutline(fill, outline);
+    });
 }
 
 bool QtCanvas::AppendEllipse(QPolygonF &polygon, QPointF c, qreal a, qreal b, qreal tolerance, bool closed)
@@ -316,30 +361,39 @@ void QtCanvas::Polygon(std::span<const render::TPoint> points)
 {
     if (!m_painter)
         return;
+    FlushLines();
+    m_plain = QRect();
     QVarLengthArray<QPoint, 8> q;
-    for (const render::TPoint &p : points)
+    QVarLengthArray<QPointF, 8> f;
+    for (const render::TPoint &p : points) {
         q.append(QPoint(p.X, p.Y));
+        f.append(QPointF(p.X, p.Y));
+    }
     const int n = static_cast<int>(q.size());
-    auto outline = [&] {
-        if (m_antialiased || n < 2) {
-            m_painter->drawPolygon(q.constData(), n);
-            return;
-        }
-        // The edges as separate lines with square ends, each reaching half
-        // the pen past its corners: Qt rasterizes such lines directly, where a
-        // joined outline goes through the stroker at twice the cost. The
-        // square ends cover the corners as the joins would, to a pixel.
-        QVarLengthArray<QLine, 8> edges;
-        for (int i = 0; i < n; ++i)
-            edges.append(QLine(q[i], q[(i + 1) % n]));
+    if (BrushStyle() == render::TBrushStyle::bsSolid && !SpansFill(f.constData(), n, BrushColor()))
+        WithBrush([&] { m_painter->drawPolygon(q.constData(), n); }); // odd-even
+    if (m_antialiased || n < 2) {
+        WithPen([&] { m_painter->drawPolygon(q.constData(), n); });
+        return;
+    }
+    // The edges as separate lines with square ends, each reaching half the
+    // pen past its corners: Qt rasterizes such lines directly, where a joined
+    // outline goes through the stroker at twice the cost. The square ends
+    // cover the corners as the joins would, to a pixel.
+    QVarLengthArray<QLine, 8> all;
+    for (int i = 0; i < n; ++i)
+        all.append(QLine(q[i], q[(i + 1) % n]));
+    const QVarLengthArray<QLine, 8> edges = SpansLines(all.constData(), n, PenWidth(), PenColor(), true);
+    if (edges.isEmpty())
+        return;
+    WithPen([&] {
         const QPen pen = m_painter->pen();
         QPen square = pen;
         square.setCapStyle(Qt::SquareCap);
         m_painter->setPen(square);
         m_painter->drawLines(edges.constData(), static_cast<int>(edges.size()));
         m_painter->setPen(pen);
-    };
-    FillThenOutline([&] { m_painter->drawPolygon(q.constData(), n); }, outline); // odd-even
+    });
 }
 
 int QtCanvas::TextWidth(std::string_view text)
@@ -391,8 +445,8 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
                 return;
             turned = &m_turnedCells.Add(std::move(turnedKey), TurnedCell(cell.Image, cell.Varied, cell.TopLeft, tenths));
         }
-        if (QImage *target = WritableImage())
-            turned->Put(*target, origin);
+        if (m_writable)
+            turned->Put(*m_writable, origin);
         else
             m_painter->drawImage(origin + turned->Offset() - offset, turned->Image());
         return;

@@ -5,6 +5,7 @@
 
 #include "CanvasBase.h"
 #include "CellCache.h"
+#include "SpanWriter.h"
 #include "TurnedCell.h"
 
 #include <QFont>
@@ -83,6 +84,11 @@ public:
     // Smooth edges for lines and shapes (off by default). Text is smoothed
     // either way.
     void SetAntialiased(bool on) { m_antialiased = on; }
+    // Whether unsmoothed shapes on an image are written into it as spans
+    // (SpanWriter) where that gives QPainter's pixels (the default), or all
+    // drawn with QPainter, for a test to compare the two. Takes effect at
+    // the next Begin().
+    void SetWritesSpans(bool on) { m_writesSpans = on; }
 
     void SetFontHandle(std::unique_ptr<render::Font> font) override;
 
@@ -119,14 +125,29 @@ private:
     // The painter's image, if the canvas may write into it directly: a
     // raster image of 32-bit pixels, drawn on unclipped and opaquely.
     QImage *WritableImage() const;
-    // Runs `fill` with the brush and no pen, unless the brush is clear, then
-    // `outline` with the pen and no brush.
-    template <typename Fill, typename Outline>
-    void FillThenOutline(Fill fill, Outline outline);
+    // Draws with the painter: `draw` with the brush and no pen, unsmoothed,
+    // or with the pen and no brush.
+    template <typename Draw>
+    void WithBrush(Draw draw);
+    template <typename Draw>
+    void WithPen(Draw draw);
+    // Writes the polygon as spans if the canvas may and the writer can;
+    // false if it wrote nothing.
+    bool SpansFill(const QPointF *points, int count, render::TColor color);
+    // Writes the lines as spans in a pen of `width` and `color` if the canvas
+    // may; returns those left for the painter.
+    QVarLengthArray<QLine, 8> SpansLines(const QLine *lines, int count, int width, render::TColor color,
+                                         bool squareEnds);
 
     QPainter *m_painter = nullptr;
     QTransform m_transform; // the painter's own, under the turns of text
     bool m_antialiased = false;
+    bool m_writesSpans = true;
+    // For this paint: the painter's image if the canvas may write into it
+    // (WritableImage()), and a writer of spans into it if shapes may be
+    // written so, untransformed and unsmoothed.
+    QImage *m_writable = nullptr;
+    std::optional<SpanWriter> m_spans;
     // What the painter holds, so that unchanged state is not set again.
     bool m_penApplied = false;
     int m_appliedPenWidth = 0;

@@ -1,0 +1,65 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+
+#include <algorithm>
+#include <cstring>
+
+// Aliased shapes in one opaque colour, written straight into a 32-bit image
+// as runs of pixels along its rows, with the pixels that QPainter's raster
+// engine gives for the same shapes. For a shape of a few edges, most of what
+// Qt spends goes on its general machinery (an outline converted, a scan
+// converter set up, spans queued and blended), not on the pixels. The writers
+// take Qt's own fixed-point steps (points on a grid of 1/64 pixel, edges
+// stepped row by row in 16.16, pixel centres sampled), so that every rounding
+// lands where Qt's does.
+//
+// Where Qt would first cut a shape at the image's edges, or draws it another
+// way, a writer declines: it returns false having written nothing, and the
+// caller draws that shape with QPainter.
+class SpanWriter {
+public:
+    // Writes into `image`, RGB32 or premultiplied ARGB32, through the bits a
+    // painter on it paints: it must not be shared with another image. The
+    // colours are opaque.
+    explicit SpanWriter(QImage &image);
+
+    // As QPainter::drawPolygon with no pen and a solid brush, by the
+    // odd-even rule (a convex polygon fills the same by either rule).
+    bool FillPolygon(const QPointF *points, int count, QRgb color);
+    // As QPainter::drawLine with an untransformed solid pen of `width`
+    // above 1, with flat or square ends.
+    bool Line(QPointF from, QPointF to, qreal width, bool squareEnds, QRgb color);
+
+private:
+    // The line's band, `width` times as wide as the line is long.
+    bool Band(QPointF a, QPointF b, qreal width, bool squareEnds, QRgb color);
+    // Pixels [from, to) of row y.
+    Q_ALWAYS_INLINE void Fill(int y, int from, int to, QRgb color)
+    {
+        if (to <= from)
+            return;
+        // Four pixels a store, then two and one.
+        using Four = QRgb __attribute__((vector_size(16)));
+        const Four four = {color, color, color, color};
+        uchar *p = m_bits + y * m_stride + from * qsizetype(sizeof(QRgb));
+        int n = to - from;
+        for (; n >= 4; n -= 4, p += sizeof four)
+            std::memcpy(p, &four, sizeof four);
+        if (n & 2) {
+            std::memcpy(p, &four, 2 * sizeof(QRgb));
+            p += 2 * sizeof(QRgb);
+        }
+        if (n & 1)
+            std::memcpy(p, &color, sizeof color);
+    }
+
+    uchar *m_bits;
+    qsizetype m_stride;
+    int m_width;
+    int m_height;
+};

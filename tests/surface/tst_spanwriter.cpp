@@ -6,6 +6,7 @@
 // image, across its edges and far outside it, on images from one pixel to
 // 16384 pixels long. Where a writer declines, the shape is drawn by QPainter,
 // as the surface does, and the writer must have written nothing.
+#include "SpanCache.h"
 #include "SpanWriter.h"
 
 #include <QPainter>
@@ -98,6 +99,7 @@ private slots:
     void polygonsAsQPainter();
     void linesAsQPainter_data();
     void linesAsQPainter();
+    void keptSpansAsWritten();
 };
 
 void TestSpanWriter::polygonsAsQPainter_data()
@@ -277,6 +279,51 @@ void TestSpanWriter::linesAsQPainter()
         }
     }
     qDebug("%d of %d written as spans", taken, count);
+}
+
+// Spans put again from the cache are the ones the writer wrote; a shape that
+// differs in anything that decides its pixels is written anew.
+void TestSpanWriter::keptSpansAsWritten()
+{
+    SpanCache cache;
+    const QPolygonF triangle{{10.5, 3}, {60, 41.25}, {4, 50}};
+    const QPolygonF moved = triangle.translated(0.25, 0);
+    const QLine lines[] = {{5, 5, 50, 20}, {30, 2, 31, 60}};
+    const QLine other[] = {{5, 5, 50, 21}, {30, 2, 31, 60}};
+    const auto paint = [&](QSize size, const QPolygonF &polygon, const QLine *pair, int width, bool square,
+                           QRgb color) {
+        QImage image = Blank(size);
+        SpanWriter writer(image);
+        QVarLengthArray<QLine, 8> declined;
+        cache.FillPolygon(writer, polygon.constData(), static_cast<int>(polygon.size()), color);
+        cache.Lines(writer, pair, 2, width, square, color, declined);
+        cache.EndPaint();
+        return image;
+    };
+    const auto fresh = [&](QSize size, const QPolygonF &polygon, const QLine *pair, int width, bool square,
+                           QRgb color) {
+        QImage image = Blank(size);
+        SpanWriter writer(image);
+        writer.FillPolygon(polygon.constData(), static_cast<int>(polygon.size()), color);
+        for (int i = 0; i < 2; ++i)
+            writer.Line(pair[i].p1(), pair[i].p2(), width, square, color);
+        return image;
+    };
+    const QSize size(64, 64);
+    for (int round = 0; round < 2; ++round) { // the second round from the cache
+        QCOMPARE(paint(size, triangle, lines, 2, false, Ink), fresh(size, triangle, lines, 2, false, Ink));
+        QCOMPARE(paint(size, moved, lines, 2, false, Ink), fresh(size, moved, lines, 2, false, Ink));
+        QCOMPARE(paint(size, triangle, other, 2, false, Ink), fresh(size, triangle, other, 2, false, Ink));
+        QCOMPARE(paint(size, triangle, lines, 3, false, Ink), fresh(size, triangle, lines, 3, false, Ink));
+        QCOMPARE(paint(size, triangle, lines, 2, true, Ink), fresh(size, triangle, lines, 2, true, Ink));
+        QCOMPARE(paint(size, triangle, lines, 2, false, 0xFFFF0000), fresh(size, triangle, lines, 2, false, 0xFFFF0000));
+        QCOMPARE(paint(QSize(40, 30), triangle, lines, 2, false, Ink), fresh(QSize(40, 30), triangle, lines, 2, false, Ink));
+    }
+    QVERIFY(cache.Spans() > 0);
+    // Unused for a few paints, every entry goes.
+    for (int i = 0; i < 4; ++i)
+        cache.EndPaint();
+    QCOMPARE(cache.Spans(), 0);
 }
 
 QTEST_MAIN(TestSpanWriter)

@@ -120,6 +120,8 @@ void QtCanvas::End()
 {
     if (m_painter)
         FlushLines();
+    if (m_spans)
+        m_spanCache.EndPaint();
     m_glyphs.reset();
     m_painter = nullptr;
     m_writable = nullptr;
@@ -205,7 +207,7 @@ bool QtCanvas::SpansFill(const QPointF *points, int count, render::TColor color)
     if (!m_spans)
         return false;
     FlushLines();
-    return m_spans->FillPolygon(points, count, OpaquePixel(color));
+    return m_spanCache.FillPolygon(*m_spans, points, count, OpaquePixel(color));
 }
 
 QVarLengthArray<QLine, 8> QtCanvas::SpansLines(const QLine *lines, int count, int width, render::TColor color,
@@ -216,9 +218,7 @@ QVarLengthArray<QLine, 8> QtCanvas::SpansLines(const QLine *lines, int count, in
     if (!m_spans || width <= 1)
         left.append(lines, count);
     else
-        for (int i = 0; i < count; ++i)
-            if (!m_spans->Line(QPointF(lines[i].p1()), QPointF(lines[i].p2()), width, squareEnds, OpaquePixel(color)))
-                left.append(lines[i]);
+        m_spanCache.Lines(*m_spans, lines, count, width, squareEnds, OpaquePixel(color), left);
     return left;
 }
 

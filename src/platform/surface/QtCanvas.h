@@ -5,6 +5,7 @@
 
 #include "CanvasBase.h"
 #include "CellCache.h"
+#include "SpanCache.h"
 #include "SpanWriter.h"
 #include "TurnedCell.h"
 
@@ -148,6 +149,7 @@ private:
     // written so, untransformed and unsmoothed.
     QImage *m_writable = nullptr;
     std::optional<SpanWriter> m_spans;
+    SpanCache m_spanCache;
     // What the painter holds, so that unchanged state is not set again.
     bool m_penApplied = false;
     int m_appliedPenWidth = 0;

@@ -102,6 +102,12 @@ SpanWriter::SpanWriter(QImage &image)
 {
 }
 
+void SpanWriter::Put(const std::vector<Span> &spans, QRgb color)
+{
+    for (const Span &s : spans)
+        Write(s.Y, s.From, s.To, color);
+}
+
 bool SpanWriter::FillPolygon(const QPointF *points, int count, QRgb color)
 {
     if (Q_PROCESSOR_WORDSIZE != 8 || count < 3 || count > 0xffff || IsRectangle(points, count))

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 // Aliased shapes in one opaque colour, written straight into a 32-bit image
 // as runs of pixels along its rows, with the pixels that QPainter's raster
@@ -23,10 +24,24 @@
 // caller draws that shape with QPainter.
 class SpanWriter {
 public:
+    // The pixels [From, To) of row Y.
+    struct Span {
+        int Y;
+        int From;
+        int To;
+    };
+
     // Writes into `image`, RGB32 or premultiplied ARGB32, through the bits a
     // painter on it paints: it must not be shared with another image. The
     // colours are opaque.
     explicit SpanWriter(QImage &image);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // Appends every span written from now on to `spans`, until it is null.
+    void Record(std::vector<Span> *spans) { m_record = spans; }
+    // Writes spans that a writer on an image of this size wrote before.
+    void Put(const std::vector<Span> &spans, QRgb color);
 
     // As QPainter::drawPolygon with no pen and a solid brush, by the
     // odd-even rule (a convex polygon fills the same by either rule).
@@ -40,6 +55,12 @@ private:
     bool Band(QPointF a, QPointF b, qreal width, bool squareEnds, QRgb color);
     // Pixels [from, to) of row y.
     Q_ALWAYS_INLINE void Fill(int y, int from, int to, QRgb color)
+    {
+        if (m_record && from < to)
+            m_record->push_back({y, from, to});
+        Write(y, from, to, color);
+    }
+    Q_ALWAYS_INLINE void Write(int y, int from, int to, QRgb color)
     {
         if (to <= from)
             return;
@@ -62,4 +83,5 @@ private:
     qsizetype m_stride;
     int m_width;
     int m_height;
+    std::vector<Span> *m_record = nullptr;
 };

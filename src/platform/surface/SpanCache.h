@@ -1,0 +1,55 @@
+// SPDX-FileCopyrightText: The Compass developers
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "SpanWriter.h"
+
+#include <QLine>
+#include <QVarLengthArray>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The spans that shapes wrote, kept for the paints after that draw the same
+// shapes again: at one size the ring is the same on every paint, the pointer
+// while the dial turns, and the ticks while the dial stays still. An entry
+// is keyed by everything that decides its pixels: the shape's kind and
+// points, the pen's width, the colour and the image's size. Entries that no
+// paint has used for a few paints go, and no more than a bound of spans is
+// kept, so that a drawing that changes on every paint costs only the
+// recording.
+class SpanCache {
+public:
+    // Fills the polygon as the writer does, or puts the spans it wrote for
+    // the same polygon before; false if the writer declines it.
+    bool FillPolygon(SpanWriter &writer, const QPointF *points, int count, QRgb color);
+    // Draws the lines as the writer does, in one pen, or puts the spans it
+    // wrote for the same lines before; appends those it declines to
+    // `declined`.
+    void Lines(SpanWriter &writer, const QLine *lines, int count, int width, bool squareEnds, QRgb color,
+               QVarLengthArray<QLine, 8> &declined);
+    // Ends a paint: entries not used in the last few go.
+    void EndPaint();
+
+    qsizetype Spans() const { return m_spans; }
+
+private:
+    enum class Kind : char { Polygon, Lines };
+    struct Entry {
+        std::vector<SpanWriter::Span> Spans;
+        std::uint64_t LastUsed;
+    };
+
+    std::string Key(Kind kind, const SpanWriter &writer, QRgb color, int width, const void *data,
+                    std::size_t bytes) const;
+    // Puts the kept spans for `key` if there are any.
+    bool Put(SpanWriter &writer, const std::string &key, QRgb color);
+    void Keep(std::string key, std::vector<SpanWriter::Span> spans);
+
+    std::unordered_map<std::string, Entry> m_entries;
+    qsizetype m_spans = 0;
+    std::uint64_t m_paint = 0;
+};

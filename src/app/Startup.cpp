@@ -5,15 +5,26 @@
 
 #include "CompassVersion.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -83,12 +94,25 @@ F Lookup(const char *library, const char *function)
 }
 
 // The depth and visual class of the root window of the screen that the
-// display name picks, which Qt's X11 platform paints its windows with; none
-// when the display does not open.
+// display name picks, which Qt's X11 platform paints its windows with, and
+// the resolution its resources set (Xft.dpi, 0 where none); none when the
+// display does not open.
 struct RootVisual {
     int depth;
     int visualClass;
+    int xftDpi;
 };
+
+// Xft.dpi in the resources, read as Qt's X11 platform reads it: a whole
+// number, else none.
+int XftDpi(QByteArrayView resources)
+{
+    int dpi = 0;
+    for (const QByteArray &line : resources.toByteArray().split('\n'))
+        if (line.startsWith("Xft.dpi:"))
+            dpi = line.mid(8).trimmed().toInt();
+    return dpi;
+}
 
 std::optional<RootVisual> OpenXDisplay(const QByteArray &display)
 {
@@ -103,9 +127,14 @@ std::optional<RootVisual> OpenXDisplay(const QByteArray &display)
         decltype(&xcb_depth_next) nextDepth = Lookup<decltype(nextDepth)>("libxcb.so.1", "xcb_depth_next");
         decltype(&xcb_depth_visuals_iterator) visuals = Lookup<decltype(visuals)>("libxcb.so.1", "xcb_depth_visuals_iterator");
         decltype(&xcb_visualtype_next) nextVisual = Lookup<decltype(nextVisual)>("libxcb.so.1", "xcb_visualtype_next");
+        decltype(&xcb_get_property) property = Lookup<decltype(property)>("libxcb.so.1", "xcb_get_property");
+        decltype(&xcb_get_property_reply) propertyReply = Lookup<decltype(propertyReply)>("libxcb.so.1", "xcb_get_property_reply");
+        decltype(&xcb_get_property_value) value = Lookup<decltype(value)>("libxcb.so.1", "xcb_get_property_value");
+        decltype(&xcb_get_property_value_length) valueLength = Lookup<decltype(valueLength)>("libxcb.so.1", "xcb_get_property_value_length");
     } xcb;
     if (!xcb.connect || !xcb.hasError || !xcb.disconnect || !xcb.setup || !xcb.screens || !xcb.nextScreen
-        || !xcb.depths || !xcb.nextDepth || !xcb.visuals || !xcb.nextVisual)
+        || !xcb.depths || !xcb.nextDepth || !xcb.visuals || !xcb.nextVisual || !xcb.property || !xcb.propertyReply
+        || !xcb.value || !xcb.valueLength)
         return std::nullopt;
     int number = 0;
     xcb_connection_t *connection = xcb.connect(display.constData(), &number);
@@ -114,11 +143,18 @@ std::optional<RootVisual> OpenXDisplay(const QByteArray &display)
         xcb_screen_iterator_t screen = xcb.screens(xcb.setup(connection));
         for (; screen.rem > 1 && number > 0; --number)
             xcb.nextScreen(&screen);
-        root = RootVisual{screen.data->root_depth, -1};
+        root = RootVisual{screen.data->root_depth, -1, 0};
         for (auto depth = xcb.depths(screen.data); depth.rem > 0; xcb.nextDepth(&depth))
             for (auto visual = xcb.visuals(depth.data); visual.rem > 0; xcb.nextVisual(&visual))
                 if (visual.data->visual_id == screen.data->root_visual)
                     root->visualClass = visual.data->_class;
+        // Qt reads the resources of the first screen's root window.
+        const xcb_window_t first = xcb.screens(xcb.setup(connection)).data->root;
+        const auto cookie = xcb.property(connection, 0, first, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16);
+        if (xcb_get_property_reply_t *reply = xcb.propertyReply(connection, cookie, nullptr)) {
+            root->xftDpi = XftDpi(QByteArrayView(static_cast<const char *>(xcb.value(reply)), xcb.valueLength(reply)));
+            std::free(reply);
+        }
     }
     xcb.disconnect(connection);
     return root;
@@ -142,6 +178,34 @@ bool WaylandDisplayOpens()
 QByteArray XDisplayName(const CommandLine &commandLine)
 {
     return commandLine.display.isEmpty() ? qgetenv("DISPLAY") : commandLine.display;
+}
+
+// The platforms Qt will try, each with the options after its colon.
+QList<QByteArray> PlatformEntries(const QByteArray &platformOption)
+{
+    QByteArray names = platformOption;
+    if (names.isEmpty())
+        names = qgetenv("QT_QPA_PLATFORM");
+    // Qt's own choice: Wayland first where the session is one, then its
+    // built-in default, X11.
+    if (names.isEmpty())
+        names = IsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
+    QList<QByteArray> entries;
+    for (const QByteArray &entry : names.split(';'))
+        if (!entry.isEmpty())
+            entries.append(entry);
+    return entries;
+}
+
+QByteArray PlatformName(const QByteArray &entry)
+{
+    const qsizetype colon = entry.indexOf(':');
+    return colon < 0 ? entry : entry.left(colon);
+}
+
+bool IsWayland(const QByteArray &platform)
+{
+    return platform.startsWith("wayland");
 }
 
 // Ends the program at once with the line, from wherever the loss of the
@@ -229,10 +293,16 @@ QByteArray HelpText()
            "  DISPLAY             the X display to open\n"
            "  WAYLAND_DISPLAY     the Wayland display to open\n"
            "  QT_QPA_PLATFORM     the Qt platform to use, as -platform\n"
+           "  QT_SCALE_FACTOR     Qt's scale factor: a number above 0\n"
            "\n"
-           "Exit status: 0 when the window is closed, 1 when no display can be\n"
-           "opened or drawn on (an X display below 16 bits) or the display goes\n"
-           "away, 2 when the command line is wrong.\n";
+           "The screen's resolution (Xft.dpi, or QT_FONT_DPI) is taken as 48 to 288\n"
+           "pixels per inch, the nearest of them where it lies outside; a window\n"
+           "larger than the screen is laid out smaller.\n"
+           "\n"
+           "Exit status: 0 when the window is closed or destroyed, 1 when no display\n"
+           "can be opened or drawn on (an X display below 15 bits), Qt has no\n"
+           "plugin for the platform, the scale factor leaves no window to show, or\n"
+           "the display goes away, 2 when the command line is wrong.\n";
 }
 
 QByteArray VersionText()
@@ -242,17 +312,33 @@ QByteArray VersionText()
 
 QList<QByteArray> PlatformsToTry(const QByteArray &platformOption)
 {
-    QByteArray names = platformOption;
-    if (names.isEmpty())
-        names = qgetenv("QT_QPA_PLATFORM");
-    // Qt's own choice: Wayland first where the session is one, then its
-    // built-in default, X11.
-    if (names.isEmpty())
-        names = IsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
     QList<QByteArray> platforms;
-    for (const QByteArray &entry : names.split(';'))
-        if (!entry.isEmpty())
-            platforms.append(entry.split(':').first());
+    for (const QByteArray &entry : PlatformEntries(platformOption))
+        platforms.append(PlatformName(entry));
+    return platforms;
+}
+
+QList<QByteArray> InstalledPlatforms()
+{
+    // Where Qt looks for them: the folder QT_QPA_PLATFORM_PLUGIN_PATH names,
+    // and "platforms" in each plugin folder (QT_PLUGIN_PATH's, then Qt's own).
+    QStringList folders;
+    if (const QString named = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !named.isEmpty())
+        folders.append(named);
+    for (const QString &folder : QCoreApplication::libraryPaths())
+        folders.append(folder + QStringLiteral("/platforms"));
+    QList<QByteArray> platforms;
+    for (const QString &folder : std::as_const(folders)) {
+        for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.so")}, QDir::Files)) {
+            const QJsonObject metaData = QPluginLoader(file.filePath()).metaData();
+            if (metaData.value(QLatin1String("IID")).toString() != QLatin1String("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface.5.3"))
+                continue;
+            for (const QJsonValue key : metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray())
+                platforms.append(key.toString().toLower().toUtf8());
+        }
+    }
+    std::sort(platforms.begin(), platforms.end());
+    platforms.erase(std::unique(platforms.begin(), platforms.end()), platforms.end());
     return platforms;
 }
 
@@ -261,36 +347,84 @@ QByteArray UnpaintableColour(const QByteArray &display, int depth, int visualCla
     const QByteArray named = "Compass: the display " + Quoted(display) + " has " + QByteArray::number(depth) + "-bit ";
     // Qt paints 15, 16, 24, 30 and 32 bits of true colour; below that it
     // has no image format for the window and its painters stay inactive.
-    if (depth < 15)
-        return named + "colour; 16 bits or more are needed";
+    if (depth < LeastColourDepth)
+        return named + "colour; " + QByteArray::number(LeastColourDepth) + " bits or more are needed";
     if (visualClass != XCB_VISUAL_CLASS_TRUE_COLOR && visualClass != XCB_VISUAL_CLASS_DIRECT_COLOR)
         return named + "colour through a colour map; true colour is needed";
     return {};
 }
 
-QByteArray UnusableDisplay(const CommandLine &commandLine)
+DisplayCheck CheckDisplay(const CommandLine &commandLine, const QList<QByteArray> &installed)
 {
     const QByteArray display = XDisplayName(commandLine);
-    QList<QByteArray> unopened;
-    for (const QByteArray &platform : PlatformsToTry(commandLine.platform)) {
+    const QByteArray waylandName = IsSet("WAYLAND_DISPLAY") ? qgetenv("WAYLAND_DISPLAY") : "wayland-0";
+    const QList<QByteArray> entries = PlatformEntries(commandLine.platform);
+    QList<QByteArray> missing;   // what Qt has no plugin for
+    QList<QByteArray> unopened;  // the displays that do not open
+    bool named = false;          // a display was named for a platform tried
+    QByteArray note;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        // Qt matches the names in any case.
+        const QByteArray platform = PlatformName(entries[i]).toLower();
+        const bool wayland = IsWayland(platform);
+        // A socket handed over by the compositor can be taken only once.
+        const bool waylandOpens = wayland && (IsSet("WAYLAND_SOCKET") || WaylandDisplayOpens());
+        // With no plugin found at all, Qt's own search decides.
+        if (!installed.isEmpty() && !installed.contains(platform)) {
+            if (!wayland)
+                missing.append("Qt has no platform " + Quoted(PlatformName(entries[i])) + " (it has " + installed.join(", ") + ')');
+            else if (waylandOpens)
+                missing.append("Qt's Wayland plugin is not installed for the Wayland display " + Quoted(waylandName)
+                               + " (install qt6-wayland)");
+            else
+                unopened.append("Wayland display " + Quoted(waylandName));
+            named |= wayland && IsSet("WAYLAND_DISPLAY");
+            continue;
+        }
+        DisplayCheck found;
+        found.platform = i > 0 ? entries.mid(i).join(';') : QByteArray();
         if (platform == "xcb") {
-            if (const auto root = display.isEmpty() ? std::nullopt : OpenXDisplay(display))
-                return UnpaintableColour(display, root->depth, root->visualClass);
+            named |= !display.isEmpty();
+            if (const auto root = display.isEmpty() ? std::nullopt : OpenXDisplay(display)) {
+                found.line = UnpaintableColour(display, root->depth, root->visualClass);
+                found.xftDpi = root->xftDpi;
+                found.usable = found.line.isEmpty();
+                if (found.usable && !missing.isEmpty())
+                    found.line = "Compass: " + missing.join("; ") + "; the window opens on the X display " + Quoted(display);
+                return found;
+            }
             unopened.append(display.isEmpty() ? "X display (DISPLAY not set)" : "X display " + Quoted(display));
-        } else if (platform.startsWith("wayland")) {
-            // A socket handed over by the compositor can be taken only once.
-            if (IsSet("WAYLAND_SOCKET") || WaylandDisplayOpens())
-                return {};
-            const QByteArray name = IsSet("WAYLAND_DISPLAY") ? qgetenv("WAYLAND_DISPLAY") : "wayland-0";
-            unopened.append("Wayland display " + Quoted(name));
+        } else if (wayland) {
+            named |= IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET");
+            if (waylandOpens)
+                return found;
+            unopened.append("Wayland display " + Quoted(waylandName));
         } else {
             // Offscreen, VNC, framebuffers: no display to find beforehand.
-            return {};
+            return found;
         }
     }
-    if (display.isEmpty() && !IsSet("WAYLAND_DISPLAY"))
-        return "Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)";
-    return "Compass: cannot open " + unopened.join(" or ");
+    DisplayCheck failed;
+    failed.usable = false;
+    QList<QByteArray> reasons = missing;
+    if (!unopened.isEmpty() && !named && missing.isEmpty()) {
+        // Nothing names a display: say what would, for the platforms asked
+        // for; where none is, either variable makes Qt try its platform.
+        const bool asked = !commandLine.platform.isEmpty() || !qgetenv("QT_QPA_PLATFORM").isEmpty();
+        const auto tries = [&entries](bool (*is)(const QByteArray &)) {
+            return std::any_of(entries.begin(), entries.end(), [is](const QByteArray &e) { return is(PlatformName(e)); });
+        };
+        const bool x = !asked || tries([](const QByteArray &p) { return p.toLower() == "xcb"; });
+        const bool w = !asked || tries([](const QByteArray &p) { return IsWayland(p.toLower()); });
+        failed.line = x && w ? "Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)"
+                      : x    ? "Compass: no X display found (set DISPLAY, or give -display)"
+                             : "Compass: no Wayland display found (set WAYLAND_DISPLAY)";
+        return failed;
+    }
+    if (!unopened.isEmpty())
+        reasons.append("cannot open " + unopened.join(" or "));
+    failed.line = "Compass: " + reasons.join("; ");
+    return failed;
 }
 
 void EndWhenDisplayLost(const CommandLine &commandLine)
@@ -308,6 +442,133 @@ void EndWhenDisplayLost(const CommandLine &commandLine)
     // does. Every warning passes through while the connection holds.
     qtMessageHandler = qInstallMessageHandler(OnQtMessage);
     setIOErrorHandler(OnXlibIOError);
+}
+
+namespace {
+
+// A folder that is the user's own and no one else's: a directory, not a
+// link, owned by the user, with no rights for anyone else.
+bool IsPrivateFolder(const QByteArray &path)
+{
+    struct stat status {};
+    return lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
+           && (status.st_mode & 0077) == 0;
+}
+
+} // namespace
+
+RuntimeFolder::RuntimeFolder()
+{
+    if (!qgetenv("XDG_RUNTIME_DIR").isEmpty())
+        return;
+    if (const QByteArray session = "/run/user/" + QByteArray::number(geteuid()); IsPrivateFolder(session)) {
+        qputenv("XDG_RUNTIME_DIR", session);
+        return;
+    }
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/'))
+        cache = qgetenv("HOME").isEmpty() ? QByteArray() : qgetenv("HOME") + "/.cache";
+    if (cache.isEmpty())
+        return;
+    QByteArray folder = cache + "/compass-runtime-XXXXXX";
+    if (!mkdtemp(folder.data()))
+        return;
+    m_lent = folder;
+    qputenv("XDG_RUNTIME_DIR", folder);
+}
+
+void RuntimeFolder::End()
+{
+    if (m_lent.isEmpty())
+        return;
+    qunsetenv("XDG_RUNTIME_DIR");
+    rmdir(m_lent.constData());
+    m_lent.clear();
+}
+
+QByteArray UnusableScaleFactor()
+{
+    // Qt takes any number it can read and scales by it.
+    const QByteArray setting = qgetenv("QT_SCALE_FACTOR");
+    bool number = false;
+    const double factor = setting.toDouble(&number);
+    if (!number || (factor > 0 && std::isfinite(factor)))
+        return {};
+    return "Compass: QT_SCALE_FACTOR " + Quoted(setting) + " is no scale factor; a number above 0 is needed";
+}
+
+QByteArray BoundedQtResolution(int xftDpi)
+{
+    // Qt takes QT_FONT_DPI over the display's setting where it is above 0.
+    const int forced = qEnvironmentVariableIntValue("QT_FONT_DPI");
+    const int dpi = forced > 0 ? forced : xftDpi;
+    if (dpi <= 0 || (dpi >= LeastPixelsPerInch && dpi <= GreatestPixelsPerInch))
+        return {};
+    return QByteArray::number(BoundedPixelsPerInch(dpi));
+}
+
+int BoundedPixelsPerInch(double logicalDotsPerInch)
+{
+    if (!(logicalDotsPerInch >= LeastPixelsPerInch))
+        return LeastPixelsPerInch;
+    if (!(logicalDotsPerInch <= GreatestPixelsPerInch))
+        return GreatestPixelsPerInch;
+    return qRound(logicalDotsPerInch);
+}
+
+QByteArray UnusableScale(double ratio, int drawn, QSize screen)
+{
+    QByteArrayList settings;
+    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"})
+        if (IsSet(name))
+            settings.append(name);
+    const QByteArray scale = "the scale factor " + QByteArray::number(ratio)
+                             + (settings.isEmpty() ? QByteArray() : " (" + settings.join(", ") + ')');
+    const QByteArray least = QByteArray::number(LeastPixelsPerInch);
+    if (drawn < LeastPixelsPerInch)
+        return "Compass: at " + scale + " the screen holds " + QByteArray::number(screen.width()) + " x "
+               + QByteArray::number(screen.height()) + " of the window's pixels, too few for the window at " + least
+               + " pixels per inch";
+    if (const double device = drawn * ratio; !(device >= LeastPixelsPerInch))
+        return "Compass: at " + scale + " the window would be drawn at " + QByteArray::number(device, 'g', 3)
+               + " pixels per inch; " + least + " or more are needed";
+    return {};
+}
+
+namespace {
+
+// Ends the program where the window's X window is destroyed by another
+// client. Qt makes the window anew itself on a change of scale, under a
+// new id: the id of the window as it is now is the one watched.
+class WindowEnd : public QObject, public QAbstractNativeEventFilter {
+public:
+    explicit WindowEnd(QWidget &window) : QObject(&window), m_window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto *destroyed = static_cast<const xcb_destroy_notify_event_t *>(message);
+        if (m_window.internalWinId() != 0 && destroyed->window == m_window.internalWinId())
+            QCoreApplication::exit(0);
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+} // namespace
+
+void EndWithWindow(QWidget &window)
+{
+    new WindowEnd(window);
 }
 
 QByteArray MissingFont(const QFont &font)

@@ -19,8 +19,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -105,10 +108,17 @@ private slots:
     void commandLine();
     void platformsToTry_data();
     void platformsToTry();
-    void unreachableDisplay_data();
-    void unreachableDisplay();
+    void displayCheck_data();
+    void displayCheck();
+    void installedPlatforms();
     void unpaintableColour_data();
     void unpaintableColour();
+    void boundedPixelsPerInch_data();
+    void boundedPixelsPerInch();
+    void boundedQtResolution_data();
+    void boundedQtResolution();
+    void unusableScale_data();
+    void unusableScale();
     void program_data();
     void program();
     void helpListsWhatIsTaken();
@@ -308,44 +318,92 @@ void TestStartup::platformsToTry()
 }
 
 // In the rows, "live" stands for the X server or the Wayland socket that
-// this test started and "free" for an X display with no server.
-void TestStartup::unreachableDisplay_data()
+// this test started and "free" for an X display with no server. The
+// platforms Qt has are its own, or where a row names them, those alone, as
+// on a machine without the other plugins.
+void TestStartup::displayCheck_data()
 {
     QTest::addColumn<QByteArray>("qpa");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QByteArray>("wayland");
     QTest::addColumn<QByteArray>("displayOption");
+    QTest::addColumn<QByteArrayList>("installed");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QByteArray>("platform");
     QTest::addColumn<QByteArray>("line");
 
     const QByteArray none;
-    QTest::newRow("X display opens") << none << QByteArray("live") << none << none << QByteArray();
-    QTest::newRow("X display with no server") << none << QByteArray("free") << none << none
-                                              << QByteArray("Compass: cannot open X display \"free\"");
-    QTest::newRow("-display over DISPLAY, opens") << none << QByteArray("free") << none << QByteArray("live") << QByteArray();
-    QTest::newRow("-display over DISPLAY, no server") << none << QByteArray("live") << none << QByteArray("free")
-                                                      << QByteArray("Compass: cannot open X display \"free\"");
-    QTest::newRow("no display named") << none << none << none << none
-                                      << QByteArray("Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)");
-    QTest::newRow("Wayland display opens") << QByteArray("wayland") << none << QByteArray("wayland-live") << none << QByteArray();
-    QTest::newRow("no compositor") << QByteArray("wayland") << QByteArray("live") << QByteArray("nosuch") << none
-                                   << QByteArray("Compass: cannot open Wayland display \"nosuch\"");
-    QTest::newRow("no compositor, X11 next opens") << none << QByteArray("live") << QByteArray("nosuch") << none << QByteArray();
-    QTest::newRow("neither opens") << none << QByteArray("free") << QByteArray("nosuch") << none
-                                   << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display \"free\"");
-    QTest::newRow("no compositor, no DISPLAY") << none << none << QByteArray("nosuch") << none
-                                               << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display (DISPLAY not set)");
-    QTest::newRow("offscreen needs none") << QByteArray("offscreen") << none << none << none << QByteArray();
+    const QByteArrayList qts;
+    const QByteArrayList noWayland{"offscreen", "vnc", "xcb"};
+    const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+    row("X display opens") << none << QByteArray("live") << none << none << qts << true << none << none;
+    row("X display with no server") << none << QByteArray("free") << none << none << qts << false << none
+                                    << QByteArray("Compass: cannot open X display \"free\"");
+    row("-display over DISPLAY, opens") << none << QByteArray("free") << none << QByteArray("live") << qts << true << none << none;
+    row("-display over DISPLAY, no server") << none << QByteArray("live") << none << QByteArray("free") << qts << false << none
+                                            << QByteArray("Compass: cannot open X display \"free\"");
+    row("no display named, no platform asked for") << none << none << none << none << qts << false << none
+                                                   << QByteArray("Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)");
+    row("no display named for X11 asked for") << QByteArray("xcb") << none << none << none << qts << false << none
+                                              << QByteArray("Compass: no X display found (set DISPLAY, or give -display)");
+    row("no display named for Wayland asked for") << QByteArray("wayland") << none << none << none << qts << false << none
+                                                  << QByteArray("Compass: no Wayland display found (set WAYLAND_DISPLAY)");
+    row("no display named for either asked for") << QByteArray("wayland;xcb") << none << none << none << qts << false << none
+                                                 << QByteArray("Compass: no display found (set DISPLAY or WAYLAND_DISPLAY)");
+    row("Wayland display opens") << QByteArray("wayland") << none << QByteArray("wayland-live") << none << qts << true << none << none;
+    row("no compositor") << QByteArray("wayland") << QByteArray("live") << QByteArray("nosuch") << none << qts << false << none
+                         << QByteArray("Compass: cannot open Wayland display \"nosuch\"");
+    // Qt is started on the platform that opens, its options kept, so that
+    // it says nothing of the one before.
+    row("no compositor, X11 next opens") << none << QByteArray("live") << QByteArray("nosuch") << none << qts << true
+                                         << QByteArray("xcb") << none;
+    row("no compositor, X11 next opens, with options") << QByteArray("wayland:a=1;xcb:nograb") << QByteArray("live")
+                                                       << QByteArray("nosuch") << none << qts << true << QByteArray("xcb:nograb") << none;
+    row("neither opens") << none << QByteArray("free") << QByteArray("nosuch") << none << qts << false << none
+                         << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display \"free\"");
+    row("no compositor, no DISPLAY") << none << none << QByteArray("nosuch") << none << qts << false << none
+                                     << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display (DISPLAY not set)");
+    row("offscreen needs none") << QByteArray("offscreen") << none << none << none << qts << true << none << none;
+    row("a platform Qt has not") << QByteArray("junk") << QByteArray("live") << none << none << noWayland << false << none
+                                 << QByteArray("Compass: Qt has no platform \"junk\" (it has offscreen, vnc, xcb)");
+    row("a platform Qt has not, then X11") << QByteArray("junk;xcb") << QByteArray("live") << none << none << noWayland << true
+                                           << QByteArray("xcb")
+                                           << QByteArray("Compass: Qt has no platform \"junk\" (it has offscreen, vnc, xcb); "
+                                                         "the window opens on the X display \"live\"");
+    row("names of platforms in any case") << QByteArray("XCB") << QByteArray("free") << none << none << noWayland << false << none
+                                          << QByteArray("Compass: cannot open X display \"free\"");
+    // A compositor is there, and Qt has no plugin for it.
+    row("no Wayland plugin, X11 opens") << none << QByteArray("live") << QByteArray("wayland-live") << none << noWayland << true
+                                        << QByteArray("xcb")
+                                        << QByteArray("Compass: Qt's Wayland plugin is not installed for the Wayland display "
+                                                      "\"wayland-live\" (install qt6-wayland); the window opens on the X display \"live\"");
+    row("no Wayland plugin, no X display") << none << none << QByteArray("wayland-live") << none << noWayland << false << none
+                                           << QByteArray("Compass: Qt's Wayland plugin is not installed for the Wayland display "
+                                                         "\"wayland-live\" (install qt6-wayland); cannot open X display (DISPLAY not set)");
+    row("no Wayland plugin, X11 not asked for") << QByteArray("wayland-egl") << QByteArray("live") << QByteArray("wayland-live") << none
+                                                << noWayland << false << none
+                                                << QByteArray("Compass: Qt's Wayland plugin is not installed for the Wayland display "
+                                                              "\"wayland-live\" (install qt6-wayland)");
+    // Without a compositor the plugin would not help.
+    row("no Wayland plugin, no compositor, X11 opens") << none << QByteArray("live") << QByteArray("nosuch") << none << noWayland
+                                                       << true << QByteArray("xcb") << none;
 }
 
-void TestStartup::unreachableDisplay()
+void TestStartup::displayCheck()
 {
     QFETCH(QByteArray, qpa);
     QFETCH(QByteArray, display);
     QFETCH(QByteArray, wayland);
     QFETCH(QByteArray, displayOption);
+    QFETCH(QByteArrayList, installed);
+    QFETCH(bool, usable);
+    QFETCH(QByteArray, platform);
     QFETCH(QByteArray, line);
+    // The displays' names, alone or quoted in a line.
     const auto fill = [this](QByteArray text) {
-        return text.replace("live", m_liveX).replace("free", m_freeX);
+        if (text == "live" || text == "free")
+            return text == "live" ? m_liveX : m_freeX;
+        return text.replace("\"live\"", '"' + m_liveX + '"').replace("\"free\"", '"' + m_freeX + '"');
     };
     SetEnv("QT_QPA_PLATFORM", qpa);
     SetEnv("DISPLAY", display.isNull() ? display : fill(display));
@@ -355,7 +413,31 @@ void TestStartup::unreachableDisplay()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
     Startup::CommandLine commandLine;
     commandLine.display = displayOption.isNull() ? displayOption : fill(displayOption);
-    QCOMPARE(Startup::UnusableDisplay(commandLine), line.isNull() ? line : fill(line));
+    const Startup::DisplayCheck check = Startup::CheckDisplay(commandLine, installed.isEmpty() ? Startup::InstalledPlatforms() : installed);
+    QCOMPARE(check.line, line.isNull() ? line : fill(line));
+    QCOMPARE(check.usable, usable);
+    QCOMPARE(check.platform, platform);
+}
+
+// The platforms found are those Qt lists where it finds none of those asked for.
+void TestStartup::installedPlatforms()
+{
+    QProcess probe;
+    probe.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    });
+    probe.start(PLATFORM_PROBE, {"-platform", "nosuch"});
+    QVERIFY(probe.waitForFinished(30000));
+    static const QRegularExpression listed(QStringLiteral(R"(Available platform plugins are: ([^\n]*)\.)"));
+    const QRegularExpressionMatch match = listed.match(QString::fromLocal8Bit(probe.readAllStandardError()));
+    QVERIFY(match.hasMatch());
+    QByteArrayList named;
+    for (const QString &name : match.captured(1).split(QStringLiteral(", ")))
+        named.append(name.toLatin1());
+    std::sort(named.begin(), named.end());
+    QCOMPARE(Startup::InstalledPlatforms(), named);
+    QVERIFY(named.contains("xcb"));
 }
 
 // The root window's depth and visual class (xcb's numbers: 0 static grey,
@@ -366,9 +448,10 @@ void TestStartup::unpaintableColour_data()
     QTest::addColumn<int>("visualClass");
     QTest::addColumn<QByteArray>("line");
 
-    QTest::newRow("8-bit colour map") << 8 << 3 << QByteArray("Compass: the display \":5\" has 8-bit colour; 16 bits or more are needed");
-    QTest::newRow("1-bit grey") << 1 << 0 << QByteArray("Compass: the display \":5\" has 1-bit colour; 16 bits or more are needed");
-    QTest::newRow("12-bit true colour") << 12 << 4 << QByteArray("Compass: the display \":5\" has 12-bit colour; 16 bits or more are needed");
+    QTest::newRow("8-bit colour map") << 8 << 3 << QByteArray("Compass: the display \":5\" has 8-bit colour; 15 bits or more are needed");
+    QTest::newRow("1-bit grey") << 1 << 0 << QByteArray("Compass: the display \":5\" has 1-bit colour; 15 bits or more are needed");
+    QTest::newRow("12-bit true colour") << 12 << 4 << QByteArray("Compass: the display \":5\" has 12-bit colour; 15 bits or more are needed");
+    QTest::newRow("14-bit true colour") << 14 << 4 << QByteArray("Compass: the display \":5\" has 14-bit colour; 15 bits or more are needed");
     QTest::newRow("15-bit true colour") << 15 << 4 << QByteArray();
     QTest::newRow("16-bit true colour") << 16 << 4 << QByteArray();
     QTest::newRow("24-bit true colour") << 24 << 4 << QByteArray();
@@ -384,6 +467,94 @@ void TestStartup::unpaintableColour()
     QFETCH(int, visualClass);
     QFETCH(QByteArray, line);
     QCOMPARE(Startup::UnpaintableColour(":5", depth, visualClass), line);
+}
+
+void TestStartup::boundedPixelsPerInch_data()
+{
+    QTest::addColumn<double>("logical");
+    QTest::addColumn<int>("bounded");
+
+    QTest::newRow("below the least") << 1.0 << Startup::LeastPixelsPerInch;
+    QTest::newRow("none at all") << 0.0 << Startup::LeastPixelsPerInch;
+    QTest::newRow("negative") << -96.0 << Startup::LeastPixelsPerInch;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << Startup::LeastPixelsPerInch;
+    QTest::newRow("the least") << 48.0 << 48;
+    QTest::newRow("a scaled 96 dpi, rounded") << 95.6 << 96;
+    QTest::newRow("the greatest") << 288.0 << 288;
+    QTest::newRow("above the greatest") << 10000.0 << Startup::GreatestPixelsPerInch;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << Startup::GreatestPixelsPerInch;
+}
+
+void TestStartup::boundedPixelsPerInch()
+{
+    QFETCH(double, logical);
+    QFETCH(int, bounded);
+    QCOMPARE(Startup::BoundedPixelsPerInch(logical), bounded);
+}
+
+// QT_FONT_DPI, which Qt takes over the display's Xft.dpi where it is above 0.
+void TestStartup::boundedQtResolution_data()
+{
+    QTest::addColumn<int>("xftDpi");
+    QTest::addColumn<QByteArray>("fontDpi");
+    QTest::addColumn<QByteArray>("given");
+
+    const QByteArray none;
+    QTest::newRow("no Xft.dpi") << 0 << none << none;
+    QTest::newRow("Xft.dpi inside") << 192 << none << none;
+    QTest::newRow("Xft.dpi at the least") << 48 << none << none;
+    QTest::newRow("Xft.dpi below") << 1 << none << QByteArray("48");
+    QTest::newRow("Xft.dpi above") << 10000 << none << QByteArray("288");
+    QTest::newRow("QT_FONT_DPI over Xft.dpi") << 96 << QByteArray("10000") << QByteArray("288");
+    QTest::newRow("QT_FONT_DPI inside, Xft.dpi above") << 10000 << QByteArray("120") << none;
+    QTest::newRow("QT_FONT_DPI not above 0: Xft.dpi") << 10000 << QByteArray("-5") << QByteArray("288");
+    QTest::newRow("QT_FONT_DPI no number: Xft.dpi") << 96 << QByteArray("many") << none;
+}
+
+void TestStartup::boundedQtResolution()
+{
+    QFETCH(int, xftDpi);
+    QFETCH(QByteArray, fontDpi);
+    QFETCH(QByteArray, given);
+    SetEnv("QT_FONT_DPI", fontDpi);
+    QCOMPARE(Startup::BoundedQtResolution(xftDpi), given);
+    qunsetenv("QT_FONT_DPI");
+}
+
+// `drawn` is the resolution the window that fits the screen is drawn at.
+void TestStartup::unusableScale_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("drawn");
+    QTest::addColumn<QByteArray>("scaleFactor");
+    QTest::addColumn<QByteArray>("line");
+
+    const QByteArray none;
+    QTest::newRow("no scale") << 1.0 << 96 << none << none;
+    QTest::newRow("KDE's 2, on 96 dpi") << 2.0 << 96 << none << none;
+    QTest::newRow("fitted at the least") << 1.0 << 48 << none << none;
+    QTest::newRow("fitted below the least") << 1.0 << 47 << none
+        << QByteArray("Compass: at the scale factor 1 the screen holds 640 x 480 of the window's pixels, too few for the "
+                      "window at 48 pixels per inch");
+    QTest::newRow("QT_SCALE_FACTOR=100") << 100.0 << 8 << QByteArray("100")
+        << QByteArray("Compass: at the scale factor 100 (QT_SCALE_FACTOR) the screen holds 640 x 480 of the window's pixels, "
+                      "too few for the window at 48 pixels per inch");
+    QTest::newRow("half of 96 dpi, drawn at 48") << 0.5 << 96 << QByteArray("0.5") << none;
+    QTest::newRow("drawn at fewer than 48 pixels an inch") << 0.1 << 288 << QByteArray("0.1")
+        << QByteArray("Compass: at the scale factor 0.1 (QT_SCALE_FACTOR) the window would be drawn at 28.8 pixels per inch; "
+                      "48 or more are needed");
+}
+
+void TestStartup::unusableScale()
+{
+    QFETCH(double, ratio);
+    QFETCH(int, drawn);
+    QFETCH(QByteArray, scaleFactor);
+    QFETCH(QByteArray, line);
+    SetEnv("QT_SCALE_FACTOR", scaleFactor);
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    QCOMPARE(Startup::UnusableScale(ratio, drawn, QSize(640, 480)), line);
+    qunsetenv("QT_SCALE_FACTOR");
 }
 
 // The real program: what it prints and how it ends, with no display to
@@ -409,6 +580,22 @@ void TestStartup::program_data()
                                                         << 1 << QByteArray() << QByteArray("Compass: cannot open Wayland display \"nosuch\"\n");
     QTest::newRow("Wayland, then X11, neither there") << QStringList{} << QStringList{"WAYLAND_DISPLAY=nosuch", "DISPLAY=free"} << 1
                                                       << QByteArray() << QByteArray("Compass: cannot open Wayland display \"nosuch\" or X display \"free\"\n");
+    // What would help, for the platform asked for.
+    QTest::newRow("-platform wayland, no display named") << QStringList{"-platform", "wayland"} << QStringList{} << 1 << QByteArray()
+                                                         << QByteArray("Compass: no Wayland display found (set WAYLAND_DISPLAY)\n");
+    QTest::newRow("QT_QPA_PLATFORM=xcb, no display named") << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"} << 1 << QByteArray()
+                                                           << QByteArray("Compass: no X display found (set DISPLAY, or give -display)\n");
+    const QByteArray noJunk = "Compass: Qt has no platform \"junk\" (it has " + Startup::InstalledPlatforms().join(", ") + ")\n";
+    QTest::newRow("-platform junk") << QStringList{"-platform", "junk"} << QStringList{"DISPLAY=free"} << 1 << QByteArray() << noJunk;
+    QTest::newRow("QT_QPA_PLATFORM=junk") << QStringList{} << QStringList{"QT_QPA_PLATFORM=junk"} << 1 << QByteArray() << noJunk;
+    // Scale factors Qt would crash on, or draw nothing with, before any display is tried.
+    for (const char *factor : {"-1", "0", "-0", "nan", "inf", "-inf"})
+        QTest::addRow("QT_SCALE_FACTOR=%s", factor)
+            << QStringList{} << QStringList{QStringLiteral("QT_SCALE_FACTOR=") + factor, "DISPLAY=free"} << 1 << QByteArray()
+            << "Compass: QT_SCALE_FACTOR \"" + QByteArray(factor) + "\" is no scale factor; a number above 0 is needed\n";
+    // Text that is no number Qt ignores, and so does the program.
+    QTest::newRow("QT_SCALE_FACTOR that is no number") << QStringList{} << QStringList{"QT_SCALE_FACTOR=big", "DISPLAY=free"} << 1
+                                                       << QByteArray() << QByteArray("Compass: cannot open X display \"free\"\n");
 }
 
 void TestStartup::program()

@@ -5,9 +5,11 @@
 // compass type changing between passes, and prints the process's memory and
 // the label fonts alive as it goes. Memory that keeps growing, or more than
 // one font alive after a pass, shows something kept that should have gone.
-//   compass-soak [passes] [mix|dial|pointer]     (default 100000, mix)
+//   compass-soak [passes] [mix|dial|pointer] [side] [dpi]
+//                                         (default 100000, mix, 433, 96)
 // The mix goes round the compass types; dial and pointer keep to one, so
-// that a count of instructions can tell their paints apart.
+// that a count of instructions can tell their paints apart. The side and
+// the pixels per inch take the compass to the tool's extremes.
 #include "ImageBox.h"
 
 #include <QGuiApplication>
@@ -62,9 +64,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "compass-soak: the mode is mix, dial or pointer, not %s\n", argv[2]);
         return 2;
     }
+    const long side = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 433;
+    const long dpi = argc > 4 ? std::strtol(argv[4], nullptr, 10) : 96;
+    if (side < 1 || side > 16384 || dpi < 1 || dpi > 2400) {
+        std::fprintf(stderr, "compass-soak: the side is 1 to 16384 and the dpi 1 to 2400\n");
+        return 2;
+    }
 
-    // The window's box: 433 x 457 until the first pass squares it.
-    ImageBox box(433, 457);
+    // The window's box: 24 pixels taller than wide until the first pass
+    // squares it.
+    ImageBox box(static_cast<int>(side), static_cast<int>(side) + 24, static_cast<int>(dpi));
     // A heading that moves on by 7 degrees with every pass, across the
     // field's whole range (a new direction for 360 passes), and a compass
     // type that goes round dial, pointer and none, or stays as asked.

@@ -36,23 +36,48 @@ struct CellKey {
     }
 };
 
+// The bytes a text cell of the compass's labels may take at `pixelsPerInch`:
+// four em squares of 12-point text in 32-bit pixels, and 1 KiB for the rest
+// of it. The widest label, " 330 ", covers about 2.5 em squares with its
+// margins at any turn, so that a cache bounded by a count of such cells
+// holds that many labels at every resolution: 5 KiB a cell up to 96 dpi,
+// 101 KiB at 480, 2.4 MiB at 2400.
+constexpr qsizetype LabelCellBytes(int pixelsPerInch)
+{
+    // An em of 12 points is pixelsPerInch / 6 pixels. Below 3 pixels per
+    // inch it rounds to none, and the font is drawn at the default size, a
+    // 16-pixel em; past 2^20 no cell could be drawn at all.
+    const qsizetype ppi = pixelsPerInch < 96 ? 96 : pixelsPerInch > (1 << 20) ? (1 << 20) : pixelsPerInch;
+    return 1024 + 4 * 4 * ppi * ppi / 36;
+}
+
 // A few text cells kept between paints, as Qt keeps the glyphs it draws: the
 // compass writes the same labels at the same angles on most paints. Bounded
-// in count and in bytes; the least recently used goes first. A value larger
-// than the whole bound is kept only until the next one is added.
+// in count and in bytes, `count` times `bytesEach`; the least recently used
+// goes first. A value larger than the whole bound is kept only until the
+// next one is added.
 template <typename Value>
 class CellCache {
 public:
-    CellCache(int count, qsizetype bytes) : m_count(count), m_bytes(bytes) { m_entries.reserve(count); }
+    CellCache(int count, qsizetype bytesEach) : m_count(count), m_bytes(count * bytesEach)
+    {
+        m_entries.reserve(count);
+    }
 
-    const Value *Find(const CellKey &key)
+    // The value kept for the key, if there is one that `holds` accepts.
+    template <typename Holds>
+    const Value *Find(const CellKey &key, Holds holds)
     {
         for (Entry &e : m_entries)
-            if (e.Key == key) {
+            if (e.Key == key && holds(std::as_const(e.Kept))) {
                 e.Used = ++m_clock;
                 return &e.Kept;
             }
         return nullptr;
+    }
+    const Value *Find(const CellKey &key)
+    {
+        return Find(key, [](const Value &) { return true; });
     }
 
     // The value as kept; any reference from Find or Add before may be gone.
@@ -80,6 +105,7 @@ public:
 
     int Count() const { return static_cast<int>(m_entries.size()); }
     qsizetype Bytes() const { return m_held; }
+    qsizetype Bound() const { return m_bytes; }
 
 private:
     struct Entry {

@@ -438,12 +438,15 @@ void QtCanvas::DrawText(int x, int y, std::string_view text, const render::Font 
         const QPoint origin = QPoint(x, y) + offset;
         CellKey turnedKey = key;
         turnedKey.Tenths = tenths;
-        const TurnedCell *turned = m_turnedCells.Find(turnedKey);
+        // Only what lands in the image is turned and kept.
+        const QRect wanted = m_writable ? m_writable->rect().translated(-origin) : TurnedCell::Everywhere;
+        const TurnedCell *turned = m_turnedCells.Find(turnedKey, [&](const TurnedCell &t) { return t.Holds(wanted); });
         if (!turned) {
             const UprightCell &cell = UprightFor(key, face, text);
             if (cell.Image.isNull())
                 return;
-            turned = &m_turnedCells.Add(std::move(turnedKey), TurnedCell(cell.Image, cell.Varied, cell.TopLeft, tenths));
+            turned = &m_turnedCells.Add(std::move(turnedKey),
+                                        TurnedCell(cell.Image, cell.Varied, cell.TopLeft, tenths, wanted));
         }
         if (m_writable)
             turned->Put(*m_writable, origin);

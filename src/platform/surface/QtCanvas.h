@@ -93,6 +93,10 @@ public:
 
     void SetFontHandle(std::unique_ptr<render::Font> font) override;
 
+    // The text cells kept between paints.
+    const CellCache<UprightCell> &UprightCells() const { return m_uprightCells; }
+    const CellCache<TurnedCell> &TurnedCells() const { return m_turnedCells; }
+
     void Rectangle(const render::TRect &rect) override;
     void Ellipse(int x1, int y1, int x2, int y2) override;
     void Polygon(std::span<const render::TPoint> points) override;
@@ -171,7 +175,8 @@ private:
     std::optional<std::pair<render::LOGFONT, QtFace>> m_lastFace;
     // Text cells kept between paints, upright and turned: the labels come at
     // the same angles on every paint with the dial still, and at every
-    // heading the dial was turned to before.
-    CellCache<UprightCell> m_uprightCells{24, 512 * 1024};
-    CellCache<TurnedCell> m_turnedCells{48, 1024 * 1024};
+    // heading the dial was turned to before. Room for the compass's twelve
+    // labels twice over upright, and four times turned, at any resolution.
+    CellCache<UprightCell> m_uprightCells{24, LabelCellBytes(PixelsPerInch())};
+    CellCache<TurnedCell> m_turnedCells{48, LabelCellBytes(PixelsPerInch())};
 };

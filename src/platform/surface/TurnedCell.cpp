@@ -87,7 +87,7 @@ QImage TurnedCell::Padded(const QImage &cell)
     return padded;
 }
 
-TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int tenths)
+TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int tenths, QRect wanted)
     : m_opaque(!padded.hasAlphaChannel())
 {
     // The turn as 16.16 fixed-point cosine and sine, from the drawing's own
@@ -112,6 +112,9 @@ TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int t
     }
     m_offset = QPoint(left, top);
     m_size = QSize(right - left, bottom - top);
+    m_kept = QRect(m_offset, m_size) & wanted;
+    // The kept rows and columns, from the bounds' top-left.
+    const QRect kept = m_kept.translated(-m_offset);
 
     // Each pixel's centre taken back into the cell, in units of 2^-17 pixel;
     // inside it, the four nearest cell pixels weighed by sixteenths,
@@ -134,16 +137,16 @@ TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int t
         std::int64_t U0, V0;
         int From, To, Near, Far;
     };
-    QVarLengthArray<Span, 64> spans(m_size.height());
+    QVarLengthArray<Span, 64> spans(kept.height());
     qsizetype count = 0;
-    for (int y = 0; y < m_size.height(); ++y) {
+    for (int r = 0; r < kept.height(); ++r) {
         const std::int64_t dx = 2 * left + 1;
-        const std::int64_t dy = 2 * (top + y) + 1;
+        const std::int64_t dy = 2 * (top + kept.top() + r) + 1;
         const std::int64_t u0 = c * dx + s * dy;
         const std::int64_t v0 = c * dy - s * dx;
-        Span &span = spans[y];
+        Span &span = spans[r];
         span.U0 = u0, span.V0 = v0;
-        span.From = 0, span.To = m_size.width();
+        span.From = kept.left(), span.To = kept.left() + kept.width();
         Within(u0, 2 * c, uLow, uHigh, span.From, span.To);
         Within(v0, -2 * s, vLow, vHigh, span.From, span.To);
         span.To = std::max(span.From, span.To);
@@ -162,10 +165,10 @@ TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int t
     }
     m_pixels = std::make_unique_for_overwrite<QRgb[]>(static_cast<std::size_t>(count));
     m_count = count;
-    m_rows.reserve(m_size.height());
+    m_rows.reserve(kept.height());
     qsizetype start = 0;
-    for (int y = 0; y < m_size.height(); ++y) {
-        const auto [u0, v0, from, to, near, far] = spans[y];
+    for (int r = 0; r < kept.height(); ++r) {
+        const auto [u0, v0, from, to, near, far] = spans[r];
         m_rows.push_back({from, to, start});
         QRgb *out = m_pixels.get() + start - from;
         start += to - from;
@@ -196,6 +199,12 @@ TurnedCell::TurnedCell(const QImage &padded, QRect varied, QPoint topLeft, int t
     }
 }
 
+bool TurnedCell::Holds(QRect wanted) const
+{
+    const QRect reached = QRect(m_offset, m_size) & wanted;
+    return reached.isEmpty() || m_kept.contains(reached);
+}
+
 qsizetype TurnedCell::Bytes() const
 {
     return static_cast<qsizetype>(sizeof *this + m_rows.capacity() * sizeof(Row)) + m_count * qsizetype{sizeof(QRgb)};
@@ -207,7 +216,7 @@ void TurnedCell::Put(QImage &target, QPoint origin) const
     // the copy that a detach would make.
     uchar *bits = const_cast<uchar *>(target.constBits());
     const qsizetype stride = target.bytesPerLine();
-    const QPoint at = origin + m_offset;
+    const QPoint at = origin + QPoint(m_offset.x(), m_kept.top());
     const int rows = static_cast<int>(m_rows.size());
     for (int r = std::max(0, -at.y()); r < rows && at.y() + r < target.height(); ++r) {
         const Row &row = m_rows[r];

@@ -584,13 +584,13 @@ void TestCompassRender::fullFileSystem()
     QTemporaryDir dir;
     const QString full = dir.filePath("full");
     QVERIFY(QDir().mkdir(full));
-    // A page for the old file and three for the rest: the picture needs
-    // four; the trace needs one, which a filler takes.
+    // A page for the old file and two for the rest: the picture needs
+    // three; the trace needs one, which a filler takes.
     const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=16k tmpfs \"$1\" 2>/dev/null || exit 99\n"
+        "mount -t tmpfs -o size=12k tmpfs \"$1\" 2>/dev/null || exit 99\n"
         "cd \"$1\" && printf 'a good picture, kept whole\\n' > good.png && shift\n"
         "case \" $* \" in\n"
-        "*' --trace '*) head -c 12288 /dev/zero > filler && \"$0\" \"$@\" > trace.txt;;\n"
+        "*' --trace '*) head -c 8192 /dev/zero > filler && \"$0\" \"$@\" > trace.txt;;\n"
         "*) \"$0\" \"$@\";;\n"
         "esac\n"
         "echo \"status $?\"; ls -A; cat good.png; exit 0\n");

@@ -4,11 +4,11 @@
 #include "CompassVersion.h"
 #include "ImageBox.h"
 #include "OutputFile.h"
+#include "PngEncoding.h"
 #include "QtTextMetrics.h"
 #include "RecordingCanvas.h"
 #include "SvgBox.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QGuiApplication>
 
@@ -288,11 +288,10 @@ int Render(const Options &o)
         PaintPasses(box, o, trace);
         // Encoded in memory, so that every write to the file is the tool's
         // own and checked, none of them the encoder's.
-        QBuffer buffer(&picture);
         // An image has no pixels where their memory could not be had.
         if (box.Image().isNull())
             throw std::bad_alloc();
-        if (!o.Out.isEmpty() && (!buffer.open(QIODevice::WriteOnly) || !box.Image().save(&buffer, "PNG")))
+        if (!o.Out.isEmpty() && (picture = PngEncoding::Encode(box.Image())).isEmpty())
             return Fail(1, "cannot encode the picture as PNG");
     }
 

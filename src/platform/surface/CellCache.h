@@ -45,8 +45,8 @@ struct CellKey {
 constexpr qsizetype LabelCellBytes(int pixelsPerInch)
 {
     // An em of 12 points is pixelsPerInch / 6 pixels. Below 3 pixels per
-    // inch it rounds to none, and the font is drawn at the default size, a
-    // 16-pixel em; past 2^20 no cell could be drawn at all.
+    // inch it rounds to none, and the font is drawn at Qt's default size,
+    // offscreen the labels' own at 96; past 2^20 no cell could be drawn.
     const qsizetype ppi = pixelsPerInch < 96 ? 96 : pixelsPerInch > (1 << 20) ? (1 << 20) : pixelsPerInch;
     return 1024 + 4 * 4 * ppi * ppi / 36;
 }

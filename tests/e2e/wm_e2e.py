@@ -211,21 +211,22 @@ def expected_frame(outer, primary):
     return (left + max((width - outer[0]) // 2, 0), max((SCREEN[1] - outer[1]) // 2, 0))
 
 
-def layout_place(size):
-    """Where the layout stands in a client area of that size: centred where
-    the area is larger, from its left or top edge where it is smaller."""
-    return tuple(max((s - c) // 2, 0) for s, c in zip(size, CLIENT))
+def layout_place(size, own=CLIENT):
+    """Where the layout of its own size `own` stands in a client area of
+    that size: centred where the area is larger, from its left or top edge
+    where it is smaller."""
+    return tuple(max((s - c) // 2, 0) for s, c in zip(size, own))
 
 
-def off_layout(picture, reference, background):
+def off_layout(picture, reference, background, own=CLIENT):
     """What in a client area's picture is not as specified: the part of the
     layout that fits, as at the first showing (`reference`), where
     layout_place puts it, and `background` all round. Returns the number of
     pixels that differ in the layout and around it, and of those around it
     that are black."""
     width, height = picture.width, picture.height
-    x, y = layout_place((width, height))
-    shown = (min(CLIENT[0], width - x), min(CLIENT[1], height - y))
+    x, y = layout_place((width, height), own)
+    shown = (min(own[0], width - x), min(own[1], height - y))
     wrong = picture.crop(x, y, *shown).differing(reference.crop(0, 0, *shown))
     around = black = 0
     for row in range(height):

@@ -86,6 +86,16 @@ WINDOW_MANAGERS = {
     "awesome": (["awesome"], "map", {}),
     # i3 without its bar, which would run i3status.
     "i3": (["i3"], "map", {"config/i3/config": "# i3 config file (v4)\nfont pango:DejaVu Sans 8\n"}),
+    # Tiling ones with their default configurations, and small floating ones.
+    "spectrwm": (["spectrwm"], "map", {}),
+    "xmonad": (["xmonad"], "map", {}),
+    # bspwm has no desktop to put a window on until its start-up script
+    # makes one.
+    "bspwm": (["bspwm"], "map", {"config/bspwm/bspwmrc": "#!/bin/sh\nbspc monitor -d one\n"}),
+    "dwm": (["dwm"], "map", {}),
+    "evilwm": (["evilwm"], "map", {}),
+    "cwm": (["cwm"], "map", {}),
+    "pekwm": (["pekwm"], "map", {}),
 }
 
 
@@ -127,6 +137,8 @@ class Session:
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(text)
+            if text.startswith("#!"):
+                os.chmod(path, 0o755)
         ready = os.path.join(self.workdir, "wm-ready")
         manager = self.start([part.format(ready=shlex.quote(ready)) for part in command], wm)
         if "{ready}" in command[-1]:

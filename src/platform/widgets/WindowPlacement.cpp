@@ -182,9 +182,14 @@ void WindowPlacement::FrameSaid()
 // there); one that put it elsewhere places windows itself.
 void WindowPlacement::Framed()
 {
-    if (!m_frameAwaited || !m_mapped || (m_frame && !m_frameSaid))
+    if (!m_frameAwaited || !m_mapped)
         return;
-    const std::optional<QMargins> frame = m_frame ? m_frameSaid : X11Window::FrameFromTree(m_window);
+    // A window manager that draws no frame of its own may never say one:
+    // the window's own border is its frame.
+    const bool said = m_frame && X11Window::Reparented(m_window);
+    if (said && !m_frameSaid)
+        return;
+    const std::optional<QMargins> frame = said ? m_frameSaid : X11Window::FrameFromTree(m_window);
     m_frameAwaited = false;
     m_frame.reset();
     const std::optional<QPoint> at = X11Window::Position(m_window);
@@ -253,7 +258,7 @@ bool WindowPlacement::Asking()
     return m_asked.has_value();
 }
 
-void WindowPlacement::MovedFromOutside(bool resized)
+void WindowPlacement::MovedFromOutside()
 {
     if (Asking()) {
         Landed();
@@ -265,16 +270,6 @@ void WindowPlacement::MovedFromOutside(bool resized)
     }
     if (m_window.windowState() & imposedStates)
         return; // the window manager's, taken back with the state
-    if (m_keptSize.isValid()) {
-        // A size imposed despite the size hints is the window's; a window
-        // manager that grants a request for the kept size is asked once.
-        if (m_window.size() == m_keptSize) {
-            m_sizeAnswered = false;
-        } else if (resized && !m_sizeAnswered) {
-            m_sizeAnswered = true;
-            X11Window::RequestSize(m_window, ToDevice(m_keptSize));
-        }
-    }
     if (m_placed && m_window.isVisible()) {
         // A window manager may move the window first and say the state it
         // moves it for after: a move is the user's, or a tiling window
@@ -285,6 +280,26 @@ void WindowPlacement::MovedFromOutside(bool resized)
                 m_kept = at;
         });
     }
+}
+
+// A size the window manager gives the window, as the X server has it: its
+// own, or one imposed all the same (a tile), answered with one request for
+// its own size, which a floating window manager grants. Asked again only
+// when the window manager gives another size, or moves the window at that
+// size (floats it), never for its answer to the request itself.
+void WindowPlacement::SizeSeen(const QRect &real)
+{
+    if (!m_keptSize.isValid() || m_window.windowState() & imposedStates || X11Window::MaximisedOrFullScreen(m_window))
+        return;
+    if (real.size() == ToDevice(m_keptSize)) {
+        m_imposed.reset();
+        m_mayWithdraw = true;
+        return;
+    }
+    if (m_imposed == real)
+        return;
+    m_imposed = real;
+    X11Window::RequestSize(m_window, ToDevice(m_keptSize));
 }
 
 void WindowPlacement::TakeBackState()
@@ -318,9 +333,10 @@ void WindowPlacement::TakeBackX11State()
 // is managed anew, where it was.
 void WindowPlacement::WithdrawIfStateStays()
 {
-    if (m_withdrawn || !X11Window::MaximisedOrFullScreen(m_window))
+    if (m_withdrawn || !m_mayWithdraw || !X11Window::MaximisedOrFullScreen(m_window))
         return;
     m_withdrawn = true;
+    m_mayWithdraw = false;
     X11Window::Withdraw(m_window);
 }
 
@@ -345,6 +361,8 @@ bool WindowPlacement::nativeEventFilter(const QByteArray &eventType, void *messa
         QMetaObject::invokeMethod(this, &WindowPlacement::TakeBackX11State, Qt::QueuedConnection);
     } else if (X11Window::IsPropertyChange(eventType, message, m_window, "WM_STATE")) {
         QMetaObject::invokeMethod(this, &WindowPlacement::MappedAgain, Qt::QueuedConnection);
+    } else if (const std::optional<QRect> real = X11Window::Configured(eventType, message, m_window)) {
+        QMetaObject::invokeMethod(this, [this, real = *real] { SizeSeen(real); }, Qt::QueuedConnection);
     } else if (X11Window::IsMapping(eventType, message, m_window)) {
         m_mapped = true;
         QMetaObject::invokeMethod(this, &WindowPlacement::Framed, Qt::QueuedConnection);
@@ -388,7 +406,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        MovedFromOutside(event->type() == QEvent::Resize);
+        MovedFromOutside();
         break;
     default:
         break;

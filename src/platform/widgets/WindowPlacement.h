@@ -82,7 +82,8 @@ private:
     void Request(const QRect &geometry);
     bool Asking();
     void Landed();
-    void MovedFromOutside(bool resized);
+    void MovedFromOutside();
+    void SizeSeen(const QRect &real);
     void TakeBackState();
     void TakeBackX11State();
     void WithdrawIfStateStays();
@@ -118,10 +119,14 @@ private:
     // Mapped by the window manager once: from then on the program's moves
     // are requests to it.
     bool m_mapped = false;
-    // A request for the kept size has answered the size the window has.
-    bool m_sizeAnswered = false;
-    // Withdrawn to be mapped anew without a state that stayed.
+    // The size and place imposed from outside that a request for the kept
+    // size last answered, in device pixels.
+    std::optional<QRect> m_imposed;
+    // Withdrawn to be mapped anew without a state that stayed; not again
+    // until the window has been back at its own size, so that a window
+    // manager that sets the state at every mapping sets off no loop.
     bool m_withdrawn = false;
+    bool m_mayWithdraw = true;
     // Running while a state set from outside is being taken back: moves and
     // sizes then are the window manager's, not the user's.
     QElapsedTimer m_returning;

@@ -11,8 +11,6 @@
 
 #include <xcb/xcb.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -23,72 +21,23 @@
 namespace X11Window {
 namespace {
 
-// libxcb is in the process whenever Qt runs on X11, loaded by its platform
-// plugin; its functions are looked up there, so that programs built on this
-// layer link no X11 library of their own.
+// Qt's X11 platform plugin links libxcb; this layer calls it on Qt's own
+// connection.
 struct Xcb {
-    decltype(&xcb_intern_atom) InternAtom;
-    decltype(&xcb_intern_atom_reply) InternAtomReply;
-    decltype(&xcb_get_property) GetProperty;
-    decltype(&xcb_get_property_reply) GetPropertyReply;
-    decltype(&xcb_get_property_value) GetPropertyValue;
-    decltype(&xcb_get_property_value_length) GetPropertyValueLength;
-    decltype(&xcb_change_property) ChangeProperty;
-    decltype(&xcb_delete_property) DeleteProperty;
-    decltype(&xcb_send_event) SendEvent;
-    decltype(&xcb_configure_window) ConfigureWindow;
-    decltype(&xcb_generate_id) GenerateId;
-    decltype(&xcb_create_window) CreateWindow;
-    decltype(&xcb_destroy_window) DestroyWindow;
-    decltype(&xcb_map_window) MapWindow;
-    decltype(&xcb_unmap_window) UnmapWindow;
-    decltype(&xcb_query_tree) QueryTree;
-    decltype(&xcb_query_tree_reply) QueryTreeReply;
-    decltype(&xcb_get_geometry) GetGeometry;
-    decltype(&xcb_get_geometry_reply) GetGeometryReply;
-    decltype(&xcb_translate_coordinates) TranslateCoordinates;
-    decltype(&xcb_translate_coordinates_reply) TranslateCoordinatesReply;
-    decltype(&xcb_flush) Flush;
     xcb_connection_t *Connection;
     xcb_window_t Root;
 };
 
-template <typename F>
-bool Resolve(F &function, const char *name)
-{
-    function = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-    return function != nullptr;
-}
-
-// The X11 connection and the calls made on it; none off X11.
+// The X11 connection; none off X11.
 const Xcb *X11()
 {
     static const Xcb xcb = [] {
         Xcb x{};
         auto *native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (native && Resolve(x.InternAtom, "xcb_intern_atom") && Resolve(x.InternAtomReply, "xcb_intern_atom_reply")
-            && Resolve(x.GetProperty, "xcb_get_property") && Resolve(x.GetPropertyReply, "xcb_get_property_reply")
-            && Resolve(x.GetPropertyValue, "xcb_get_property_value")
-            && Resolve(x.GetPropertyValueLength, "xcb_get_property_value_length")
-            && Resolve(x.ChangeProperty, "xcb_change_property")
-            && Resolve(x.DeleteProperty, "xcb_delete_property") && Resolve(x.SendEvent, "xcb_send_event")
-            && Resolve(x.ConfigureWindow, "xcb_configure_window") && Resolve(x.GenerateId, "xcb_generate_id")
-            && Resolve(x.CreateWindow, "xcb_create_window") && Resolve(x.DestroyWindow, "xcb_destroy_window")
-            && Resolve(x.MapWindow, "xcb_map_window")
-            && Resolve(x.UnmapWindow, "xcb_unmap_window") && Resolve(x.QueryTree, "xcb_query_tree")
-            && Resolve(x.QueryTreeReply, "xcb_query_tree_reply") && Resolve(x.GetGeometry, "xcb_get_geometry")
-            && Resolve(x.GetGeometryReply, "xcb_get_geometry_reply")
-            && Resolve(x.TranslateCoordinates, "xcb_translate_coordinates")
-            && Resolve(x.TranslateCoordinatesReply, "xcb_translate_coordinates_reply")
-            && Resolve(x.Flush, "xcb_flush")) {
-            auto setup = reinterpret_cast<decltype(&xcb_get_setup)>(dlsym(RTLD_DEFAULT, "xcb_get_setup"));
-            auto roots = reinterpret_cast<decltype(&xcb_setup_roots_iterator)>(
-                dlsym(RTLD_DEFAULT, "xcb_setup_roots_iterator"));
-            // The offscreen platform answers for X11 too, with no connection.
-            if (xcb_connection_t *connection = native->connection(); connection && setup && roots) {
-                x.Connection = connection;
-                x.Root = roots(setup(connection)).data->root;
-            }
+        // The offscreen platform answers for X11 too, with no connection.
+        if (xcb_connection_t *connection = native ? native->connection() : nullptr) {
+            x.Connection = connection;
+            x.Root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         }
         return x;
     }();
@@ -101,9 +50,9 @@ xcb_atom_t Atom(const Xcb &x, const char *name)
     static QHash<QByteArray, xcb_atom_t> known;
     if (const auto found = known.constFind(name); found != known.cend())
         return *found;
-    const xcb_intern_atom_cookie_t cookie = x.InternAtom(x.Connection, 0, std::strlen(name), name);
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(x.Connection, 0, std::strlen(name), name);
     xcb_atom_t atom = XCB_ATOM_NONE;
-    if (xcb_intern_atom_reply_t *reply = x.InternAtomReply(x.Connection, cookie, nullptr)) {
+    if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(x.Connection, cookie, nullptr)) {
         atom = reply->atom;
         std::free(reply);
         known.insert(name, atom);
@@ -116,11 +65,11 @@ std::vector<quint32> Cardinals(const Xcb &x, xcb_window_t window, xcb_atom_t pro
                                quint32 longest)
 {
     std::vector<quint32> values;
-    const xcb_get_property_cookie_t cookie = x.GetProperty(x.Connection, 0, window, property, type, 0, longest);
-    if (xcb_get_property_reply_t *reply = x.GetPropertyReply(x.Connection, cookie, nullptr)) {
+    const xcb_get_property_cookie_t cookie = xcb_get_property(x.Connection, 0, window, property, type, 0, longest);
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(x.Connection, cookie, nullptr)) {
         if (reply->format == 32) {
-            const auto *first = static_cast<const quint32 *>(x.GetPropertyValue(reply));
-            values.assign(first, first + x.GetPropertyValueLength(reply) / 4);
+            const auto *first = static_cast<const quint32 *>(xcb_get_property_value(reply));
+            values.assign(first, first + xcb_get_property_value_length(reply) / 4);
         }
         std::free(reply);
     }
@@ -151,7 +100,7 @@ void SendToWindowManager(const Xcb &x, xcb_window_t window, xcb_atom_t type, con
     message.window = window;
     message.type = type;
     std::copy(data.begin(), data.end(), message.data.data32);
-    x.SendEvent(x.Connection, 0, x.Root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(x.Connection, 0, x.Root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                 reinterpret_cast<const char *>(&message));
 }
 
@@ -200,11 +149,11 @@ std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs
     // a window of the program's own, asked for after the request, it has
     // answered the request, where it answers it at all (fluxbox lists it and
     // never does). A busy one may take longer than any fixed wait.
-    const xcb_window_t fence = x->GenerateId(x->Connection);
-    x->CreateWindow(x->Connection, XCB_COPY_FROM_PARENT, fence, x->Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+    const xcb_window_t fence = xcb_generate_id(x->Connection);
+    xcb_create_window(x->Connection, XCB_COPY_FROM_PARENT, fence, x->Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
     const quint32 moved[2] = {1, 1};
-    x->ConfigureWindow(x->Connection, fence, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
+    xcb_configure_window(x->Connection, fence, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
     // Each read is a round trip, which also sends the requests.
     const xcb_atom_t extents = Atom(*x, "_NET_FRAME_EXTENTS");
     const QDeadlineTimer deadline(timeoutMs);
@@ -212,15 +161,15 @@ std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs
     for (;;) {
         // The fence read first: an answer made before the move is there for
         // the read after it.
-        const auto at = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, fence), nullptr));
+        const auto at = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, fence), nullptr));
         const bool handled = at && at->x == int(moved[0]) && at->y == int(moved[1]);
         margins = ReadExtents(*x, id, extents);
         if (margins || handled || deadline.hasExpired())
             break;
         QThread::usleep(1000);
     }
-    x->DestroyWindow(x->Connection, fence);
-    x->Flush(x->Connection);
+    xcb_destroy_window(x->Connection, fence);
+    xcb_flush(x->Connection);
     return margins;
 }
 
@@ -245,8 +194,8 @@ void OfferNoResize(const QWidget &window)
     const quint32 hints[5] = {HintsFunctions | HintsDecorations, FunctionMove | FunctionMinimize | FunctionClose,
                               DecorBorder | DecorTitle | DecorMenu | DecorMinimize, 0, 0};
     const xcb_atom_t atom = Atom(*x, "_MOTIF_WM_HINTS");
-    x->ChangeProperty(x->Connection, XCB_PROP_MODE_REPLACE, id, atom, atom, 32, 5, hints);
-    x->Flush(x->Connection);
+    xcb_change_property(x->Connection, XCB_PROP_MODE_REPLACE, id, atom, atom, 32, 5, hints);
+    xcb_flush(x->Connection);
 }
 
 bool Available()
@@ -278,7 +227,7 @@ void LeaveMaximisedAndFullScreen(const QWidget &window)
     const std::array<xcb_atom_t, 3> imposed = ImposedStates(*x);
     SendToWindowManager(*x, id, state, {0, imposed[0], 0, 1, 0});
     SendToWindowManager(*x, id, state, {0, imposed[1], imposed[2], 1, 0});
-    x->Flush(x->Connection);
+    xcb_flush(x->Connection);
 }
 
 std::optional<QMargins> FrameFromTree(const QWidget &window)
@@ -290,15 +239,15 @@ std::optional<QMargins> FrameFromTree(const QWidget &window)
     // The outermost window holding it: the root's child on its way up.
     xcb_window_t outermost = id;
     for (;;) {
-        const auto tree = Owned(x->QueryTreeReply(x->Connection, x->QueryTree(x->Connection, outermost), nullptr));
+        const auto tree = Owned(xcb_query_tree_reply(x->Connection, xcb_query_tree(x->Connection, outermost), nullptr));
         if (!tree)
             return std::nullopt;
         if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
             break;
         outermost = tree->parent;
     }
-    const auto frame = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, outermost), nullptr));
-    const auto client = Owned(x->GetGeometryReply(x->Connection, x->GetGeometry(x->Connection, id), nullptr));
+    const auto frame = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, outermost), nullptr));
+    const auto client = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, id), nullptr));
     const std::optional<QPoint> at = Position(window);
     if (!frame || !client || !at)
         return std::nullopt;
@@ -311,18 +260,78 @@ std::optional<QMargins> FrameFromTree(const QWidget &window)
                     outer.bottom() - inner.bottom());
 }
 
+bool Reparented(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return false;
+    const auto tree = Owned(xcb_query_tree_reply(x->Connection, xcb_query_tree(x->Connection, id), nullptr));
+    return tree && tree->parent != tree->root;
+}
+
 std::optional<QPoint> Position(const QWidget &window)
 {
     const Xcb *x = X11();
     const xcb_window_t id = Id(window);
     if (!x || !id)
         return std::nullopt;
-    const auto at = Owned(x->TranslateCoordinatesReply(
-        x->Connection, x->TranslateCoordinates(x->Connection, id, x->Root, 0, 0), nullptr));
+    const auto at = Owned(xcb_translate_coordinates_reply(
+        x->Connection, xcb_translate_coordinates(x->Connection, id, x->Root, 0, 0), nullptr));
     if (!at)
         return std::nullopt;
     return QPoint(at->dst_x, at->dst_y);
 }
+
+std::optional<QRect> Geometry(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    const std::optional<QPoint> at = Position(window);
+    if (!x || !id || !at)
+        return std::nullopt;
+    const auto geometry = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, id), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    return QRect(*at, QSize(geometry->width, geometry->height));
+}
+
+std::optional<QRect> Configured(const QByteArray &eventType, void *message, const QWidget &window)
+{
+    if (!X11() || eventType != "xcb_generic_event_t")
+        return std::nullopt;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7F) != XCB_CONFIGURE_NOTIFY)
+        return std::nullopt;
+    auto *notify = static_cast<xcb_configure_notify_event_t *>(message);
+    const xcb_window_t id = Id(window);
+    if (!id || notify->window != id)
+        return std::nullopt;
+    const std::optional<QRect> real = Geometry(window);
+    if (!real)
+        return std::nullopt;
+    // Qt takes the size from the event, and the place too from one the
+    // window manager sent.
+    notify->width = quint16(real->width());
+    notify->height = quint16(real->height());
+    if (event->response_type & 0x80) {
+        notify->x = qint16(real->x());
+        notify->y = qint16(real->y());
+    }
+    return real;
+}
+
+namespace {
+
+// The window's own border (a window manager that does not reparent draws
+// one), which a place asked for includes and a client area's place does not.
+int BorderWidth(const Xcb &x, xcb_window_t id)
+{
+    const auto geometry = Owned(xcb_get_geometry_reply(x.Connection, xcb_get_geometry(x.Connection, id), nullptr));
+    return geometry ? geometry->border_width : 0;
+}
+
+} // namespace
 
 void RequestGeometry(const QWidget &window, const QRect &geometry)
 {
@@ -330,12 +339,13 @@ void RequestGeometry(const QWidget &window, const QRect &geometry)
     const xcb_window_t id = Id(window);
     if (!x || !id)
         return;
-    const quint32 values[4] = {quint32(geometry.x()), quint32(geometry.y()), quint32(geometry.width()),
-                               quint32(geometry.height())};
-    x->ConfigureWindow(x->Connection, id,
+    const int border = BorderWidth(*x, id);
+    const quint32 values[4] = {quint32(geometry.x() - border), quint32(geometry.y() - border),
+                               quint32(geometry.width()), quint32(geometry.height())};
+    xcb_configure_window(x->Connection, id,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                        values);
-    x->Flush(x->Connection);
+    xcb_flush(x->Connection);
 }
 
 void RequestSize(const QWidget &window, const QSize &size)
@@ -345,8 +355,8 @@ void RequestSize(const QWidget &window, const QSize &size)
     if (!x || !id)
         return;
     const quint32 values[2] = {quint32(size.width()), quint32(size.height())};
-    x->ConfigureWindow(x->Connection, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-    x->Flush(x->Connection);
+    xcb_configure_window(x->Connection, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(x->Connection);
 }
 
 void Withdraw(const QWidget &window)
@@ -355,16 +365,16 @@ void Withdraw(const QWidget &window)
     const xcb_window_t id = Id(window);
     if (!x || !id)
         return;
-    x->UnmapWindow(x->Connection, id);
+    xcb_unmap_window(x->Connection, id);
     // ICCCM: the unmapping told to the window manager as well, which may
     // not see the unmapping of a window it holds in its frame.
     xcb_unmap_notify_event_t unmap{};
     unmap.response_type = XCB_UNMAP_NOTIFY;
     unmap.event = x->Root;
     unmap.window = id;
-    x->SendEvent(x->Connection, 0, x->Root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(x->Connection, 0, x->Root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                  reinterpret_cast<const char *>(&unmap));
-    x->Flush(x->Connection);
+    xcb_flush(x->Connection);
 }
 
 bool Withdrawn(const QWidget &window)
@@ -394,14 +404,15 @@ void MapAgain(const QWidget &window, const QPoint &place)
                                 }),
                  states.end());
     if (states.empty())
-        x->DeleteProperty(x->Connection, id, property);
+        xcb_delete_property(x->Connection, id, property);
     else
-        x->ChangeProperty(x->Connection, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32, states.size(),
+        xcb_change_property(x->Connection, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32, states.size(),
                           states.data());
-    const quint32 values[2] = {quint32(place.x()), quint32(place.y())};
-    x->ConfigureWindow(x->Connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    x->MapWindow(x->Connection, id);
-    x->Flush(x->Connection);
+    const int border = BorderWidth(*x, id);
+    const quint32 values[2] = {quint32(place.x() - border), quint32(place.y() - border)};
+    xcb_configure_window(x->Connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_map_window(x->Connection, id);
+    xcb_flush(x->Connection);
 }
 
 bool IsMapping(const QByteArray &eventType, const void *message, const QWidget &window)

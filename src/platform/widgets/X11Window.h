@@ -54,8 +54,19 @@ void LeaveMaximisedAndFullScreen(const QWidget &window);
 // border. For window managers that never say the frame (_NET_FRAME_EXTENTS).
 std::optional<QMargins> FrameFromTree(const QWidget &window);
 
+// Whether a window manager holds `window` in a frame of its own.
+bool Reparented(const QWidget &window);
+
 // Where `window`'s client area is on the screen, as the X server has it now.
 std::optional<QPoint> Position(const QWidget &window);
+
+// `window`'s client area on the screen, as the X server has it now.
+std::optional<QRect> Geometry(const QWidget &window);
+
+// Where an X11 event says that `window` was configured: the client area as
+// the X server has it, which a window manager's own report (a synthetic
+// event) may not say. The event is mended to it before Qt reads it.
+std::optional<QRect> Configured(const QByteArray &eventType, void *message, const QWidget &window);
 
 // Asks for `window`'s client area at `geometry`, or at `size` where it is,
 // which the window manager may refuse or change: Qt's record of the

@@ -24,10 +24,12 @@ struct Run {
     QByteArray err;
 };
 
-inline Run Start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+inline Run Start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+                 const QString &workingDirectory = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     if (!process.waitForFinished(120000)) {
         process.kill();

@@ -193,12 +193,16 @@ QImage TestSvgReaders::Page(const QString &reader)
     Run run;
     if (reader == QLatin1String("chromium")) {
         // No sandbox: it asks for user namespaces, which a build machine's
-        // container may not give.
+        // container may not give. Its scratch folder is named relative to
+        // its working folder, so that the socket it makes there has a name
+        // short enough for a socket, however deep the test's folder lies.
+        QProcessEnvironment environment = m_environment;
+        environment.insert("TMPDIR", ".");
         run = Start(QStringLiteral(CHROMIUM),
                     {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--force-device-scale-factor=1",
                      "--no-first-run", "--user-data-dir=" + profile,
                      QStringLiteral("--window-size=%1,%2").arg(size.width()).arg(size.height()), "--screenshot=" + shot, url},
-                    m_environment);
+                    environment, File("TMPDIR"));
     } else {
         run = Start(QStringLiteral(FIREFOX_ESR),
                     {"--headless", "--no-remote", "--profile", profile, "--window-size",

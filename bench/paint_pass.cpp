@@ -35,16 +35,16 @@ constexpr int Side = 433;
 // that no two passes in a row draw the same picture.
 class MovingInputs : public render::CompassInputs {
 public:
-    explicit MovingInputs(int type) : m_type(type) {}
+    explicit MovingInputs(render::TCompassType type) : m_type(type) {}
     std::int32_t Heading() override { return m_heading; }
-    int CompassType() override
+    render::TCompassType CompassType() override
     {
         m_heading = (m_heading + 7) % 360;
         return m_type;
     }
 
 private:
-    int m_type;
+    render::TCompassType m_type;
     std::int32_t m_heading = 0;
 };
 
@@ -75,7 +75,7 @@ private:
     QtCanvas m_canvas;
 };
 
-void QtPass(benchmark::State &state, Pass pass, int type, bool antialiased)
+void QtPass(benchmark::State &state, Pass pass, render::TCompassType type, bool antialiased)
 {
     QtBox box;
     box.Surface().SetAntialiased(antialiased);
@@ -92,7 +92,7 @@ void RecordingPass(benchmark::State &state, Pass pass)
     render::BlankCanvas blank(20, 18);
     render::RecordingCanvas recorder(blank, trace);
     FixedBox box(Side, Side, recorder);
-    MovingInputs inputs(0);
+    MovingInputs inputs(render::TCompassType::ctRotateDial);
     for (auto _ : state) {
         trace.str({});
         pass(box, inputs);
@@ -105,7 +105,7 @@ void BlankPass(benchmark::State &state, Pass pass)
 {
     render::BlankCanvas blank(20, 18);
     FixedBox box(Side, Side, blank);
-    MovingInputs inputs(0);
+    MovingInputs inputs(render::TCompassType::ctRotateDial);
     for (auto _ : state)
         pass(box, inputs);
 }
@@ -170,8 +170,8 @@ const std::vector<PassShapes> &ShapesByHeading()
             ShapeCapture pointer;
             FixedBox dialBox(Side, Side, dial);
             FixedBox pointerBox(Side, Side, pointer);
-            FixedInputs dialInputs(heading, 0);
-            FixedInputs pointerInputs(heading, 1);
+            FixedInputs dialInputs(heading, render::TCompassType::ctRotateDial);
+            FixedInputs pointerInputs(heading, render::TCompassType::ctRotatePointer);
             render::CompassPaint(dialBox, dialInputs);
             render::CompassPaint(pointerBox, pointerInputs);
             all.push_back({dial.Lines, pointer.Polygons});
@@ -279,22 +279,24 @@ void TurnedTextDirect(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    constexpr auto RotateDial = render::TCompassType::ctRotateDial;
+    constexpr auto RotatePointer = render::TCompassType::ctRotatePointer;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
     const Pass pass = render::CompassPaint;
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial", QtPass, pass, 0, false);
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer", QtPass, pass, 1, false);
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Antialiased", QtPass, pass, 0, true);
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Antialiased", QtPass, pass, 1, true);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial", QtPass, pass, RotateDial, false);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer", QtPass, pass, RotatePointer, false);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Antialiased", QtPass, pass, RotateDial, true);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Antialiased", QtPass, pass, RotatePointer, true);
     benchmark::RegisterBenchmark("PaintPass/Recording", RecordingPass, pass);
     benchmark::RegisterBenchmark("PaintPass/Blank", BlankPass, pass);
 #if defined(COMPASS_BENCH_PORTABLE)
     const Pass portable = render::portable::CompassPaint;
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Portable", QtPass, portable, 0, false);
-    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Portable", QtPass, portable, 1, false);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotateDial/Portable", QtPass, portable, RotateDial, false);
+    benchmark::RegisterBenchmark("PaintPass/Qt/RotatePointer/Portable", QtPass, portable, RotatePointer, false);
     benchmark::RegisterBenchmark("PaintPass/Recording/Portable", RecordingPass, portable);
     benchmark::RegisterBenchmark("PaintPass/Blank/Portable", BlankPass, portable);
 #endif

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,8 +61,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const long total = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
     const std::string_view mode = argc > 2 ? argv[2] : "mix";
-    if (mode != "mix" && mode != "dial" && mode != "pointer") {
-        std::fprintf(stderr, "compass-soak: the mode is mix, dial or pointer, not %s\n", argv[2]);
+    // One compass type throughout, or the mix, which goes round them all.
+    const std::optional<render::TCompassType> fixedType = render::CompassTypeOfWord(mode);
+    if (mode != "mix" && !fixedType) {
+        std::fprintf(stderr, "compass-soak: the mode is mix, dial, pointer or none, not %s\n", argv[2]);
         return 2;
     }
     const long side = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 433;
@@ -78,8 +81,8 @@ int main(int argc, char **argv)
     // field's whole range (a new direction for 360 passes), and a compass
     // type that goes round dial, pointer and none, or stays as asked.
     std::int32_t heading = -3600;
-    const int fixedType = mode == "dial" ? 0 : mode == "pointer" ? 1 : 2;
-    int type = fixedType == 2 ? 0 : fixedType;
+    std::size_t mixed = 0;
+    render::TCompassType type = fixedType.value_or(render::CompassTypeNames[mixed].Type);
     box.Paint(heading, type); // the first pass loads the fonts and sizes the image
     Report("start", 1);
 
@@ -87,8 +90,10 @@ int main(int argc, char **argv)
     const long step = total >= 10 ? total / 10 : 1;
     for (long i = 1; i <= total; ++i) {
         heading = heading >= 3593 ? -3600 : heading + 7;
-        if (fixedType == 2)
-            type = type == 1 ? -1 : type + 1;
+        if (!fixedType) {
+            mixed = (mixed + 1) % render::CompassTypeNames.size();
+            type = render::CompassTypeNames[mixed].Type;
+        }
         box.Paint(heading, type);
         if (i % step == 0 && i != total)
             Report("", i);

@@ -30,21 +30,22 @@ class FormInputs : public render::CompassInputs {
 public:
     explicit FormInputs(const TForm1 &form) : m_form(form) {}
     std::int32_t Heading() override { return m_form.Heading->Value(); }
-    int CompassType() override { return m_form.TypeGrp->ItemIndex(); }
+    render::TCompassType CompassType() override { return render::TCompassType(m_form.TypeGrp->ItemIndex()); }
 
 private:
     const TForm1 &m_form;
 };
 
 // What the compass shows, in words.
-QString CompassDescription(int heading, int compassType)
+QString CompassDescription(int heading, render::TCompassType compassType)
 {
     const QString degrees = QStringLiteral("heading %1 %2").arg(heading).arg(heading == 1 ? QLatin1String("degree") : QLatin1String("degrees"));
     switch (compassType) {
-    case 0:
-        return degrees + QLatin1String(", rotate dial");
-    case 1:
-        return degrees + QLatin1String(", rotate pointer");
+    case render::TCompassType::ctRotateDial:
+    case render::TCompassType::ctRotatePointer: {
+        const std::string_view caption = render::NamesOf(compassType).Caption;
+        return degrees + QLatin1String(", ") + QString::fromLatin1(caption.data(), qsizetype(caption.size())).toLower();
+    }
     default:
         return QStringLiteral("no compass type selected, dial and pointer unturned");
     }
@@ -110,7 +111,7 @@ void TForm1::FormActivate(QObject *)
 // announces every setting of a description, changed or not.
 void TForm1::DescribeCompass()
 {
-    const QString description = CompassDescription(Heading->Value(), TypeGrp->ItemIndex());
+    const QString description = CompassDescription(Heading->Value(), render::TCompassType(TypeGrp->ItemIndex()));
     if (description != Compass->accessibleDescription())
         Compass->setAccessibleDescription(description);
 }

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "CompassType.h"
 #include "LogFont.h"
 #include "Types.h"
 
@@ -111,8 +112,8 @@ public:
     virtual ~CompassInputs() = default;
     // The heading field's value, in whole degrees, used as it comes.
     virtual std::int32_t Heading() = 0;
-    // 0 rotate dial, 1 rotate pointer, -1 none selected.
-    virtual int CompassType() = 0;
+    // The radio group's selection, any number it can hold.
+    virtual TCompassType CompassType() = 0;
 };
 
 } // namespace render

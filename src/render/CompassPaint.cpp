@@ -34,8 +34,8 @@ void DrawTicks(Canvas &canvas, TPoint c, double radius, double inner, double fir
 
 void CompassPaint(PaintTarget &box, CompassInputs &inputs)
 {
-    const int type = inputs.CompassType();
-    const double offset = type == 0 ? static_cast<double>(inputs.Heading() * PiOver180) : 0.0;
+    const TCompassType type = inputs.CompassType();
+    const double offset = type == TCompassType::ctRotateDial ? static_cast<double>(inputs.Heading() * PiOver180) : 0.0;
 
     if (box.Height() > box.Width())
         box.SetHeight(box.Width());
@@ -83,7 +83,7 @@ void CompassPaint(PaintTarget &box, CompassInputs &inputs)
 
     // The fixed upward angle is the double nearest -pi/2, a hair above it.
     const double up = static_cast<double>(-HalfPi);
-    DrawPointer(context, type == 1 ? static_cast<double>(inputs.Heading() * PiOver180 - HalfPi) : up);
+    DrawPointer(context, type == TCompassType::ctRotatePointer ? static_cast<double>(inputs.Heading() * PiOver180 - HalfPi) : up);
 }
 
 void DrawLabel(TPaintContext &context, std::string_view text, double radius, double angle)

@@ -29,22 +29,23 @@ std::string SvgBox::Document() const
 {
     const std::string heading = std::to_string(m_heading);
     std::string description;
+    const std::string caption(NamesOf(m_compassType).Caption);
     switch (m_compassType) {
-    case 0:
-        description = "Rotate dial: the dial turned so that heading " + heading +
+    case TCompassType::ctRotateDial:
+        description = caption + ": the dial turned so that heading " + heading +
                       " comes to the top, under a pointer fixed upwards.";
         break;
-    case 1:
-        description = "Rotate pointer: the pointer turned to heading " + heading + " over a dial with N at the top.";
+    case TCompassType::ctRotatePointer:
+        description = caption + ": the pointer turned to heading " + heading + " over a dial with N at the top.";
         break;
     default:
-        description = "No compass type: the dial with N at the top and the pointer upwards.";
+        description = caption + ": the dial with N at the top and the pointer upwards.";
         break;
     }
     return m_canvas.Document(m_width, m_height, "Compass at heading " + heading, description);
 }
 
-int SvgBox::Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass)
+int SvgBox::Paint(std::int32_t heading, TCompassType compassType, const std::function<void(int, int)> &onPass)
 {
     m_heading = heading;
     m_compassType = compassType;

@@ -34,7 +34,7 @@ public:
     // Runs passes with the heading and compass type until one leaves the
     // size as it found it, calling onPass(width, height) as each begins;
     // returns how many ran.
-    int Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass = {});
+    int Paint(std::int32_t heading, TCompassType compassType, const std::function<void(int, int)> &onPass = {});
 
     // The last pass's picture, titled with the heading and described with
     // the compass type, in the words the window shows for it.
@@ -42,7 +42,7 @@ public:
 
 private:
     std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_compassType; }
+    TCompassType CompassType() override { return m_compassType; }
 
     int m_width;
     int m_height;
@@ -50,7 +50,7 @@ private:
     Canvas *m_front = &m_canvas;
     FontAttributes m_font;
     std::int32_t m_heading = 0;
-    int m_compassType = -1;
+    TCompassType m_compassType = TCompassType::ctNone;
 };
 
 } // namespace render

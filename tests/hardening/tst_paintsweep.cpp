@@ -122,7 +122,7 @@ private:
 
 class SweepBox : public PaintTarget, public CompassInputs {
 public:
-    SweepBox(int width, int height, std::int32_t heading, int type, int textWidth, int textHeight)
+    SweepBox(int width, int height, std::int32_t heading, TCompassType type, int textWidth, int textHeight)
         : m_width(width), m_height(height), m_heading(heading), m_type(type),
           m_canvas(m_record, textWidth, textHeight) {}
 
@@ -138,7 +138,7 @@ public:
         m_record.HeadingReads.emplace_back(m_record.Labels.size(), m_record.Polygons.size());
         return m_heading;
     }
-    int CompassType() override { return m_type; }
+    TCompassType CompassType() override { return m_type; }
 
     // Paints until the box is settled; the record holds the last pass.
     int Paint()
@@ -151,7 +151,7 @@ private:
     int m_width;
     int m_height;
     std::int32_t m_heading;
-    int m_type;
+    TCompassType m_type;
     PassRecord m_record;
     SweepCanvas m_canvas;
 };
@@ -168,10 +168,10 @@ constexpr std::array<LabelEntry, 12> LabelSet{{{" N ", 6}, {" E ", 3}, {" S ", 0
 
 constexpr double Pi = 3.14159265358979323846;
 
-std::string Where(int width, int height, std::int32_t heading, int type)
+std::string Where(int width, int height, std::int32_t heading, TCompassType type)
 {
     return "side " + std::to_string(width) + "x" + std::to_string(height) + ", heading " +
-           std::to_string(heading) + ", type " + std::to_string(type) + ": ";
+           std::to_string(heading) + ", type " + std::string(NamesOf(type).Word) + ": ";
 }
 
 bool Near(TPoint p, double x, double y, double tolerance)
@@ -206,7 +206,7 @@ bool EscapementFits(int written, std::int64_t exact)
 }
 
 // Paints one input and returns the first rule it breaks, or an empty text.
-std::string Check(int width, int height, std::int32_t heading, int type, int textWidth = 20,
+std::string Check(int width, int height, std::int32_t heading, TCompassType type, int textWidth = 20,
                   int textHeight = 18)
 {
     const std::string where = Where(width, height, heading, type);
@@ -243,8 +243,8 @@ std::string Check(int width, int height, std::int32_t heading, int type, int tex
     // Heading: read once, before anything is drawn when the dial turns, after
     // the labels when the pointer does, never when no type is selected.
     using Read = std::pair<std::size_t, std::size_t>;
-    const std::vector<Read> reads = type == 0   ? std::vector<Read>{{0, 0}}
-                                    : type == 1 ? std::vector<Read>{{12, 0}}
+    const std::vector<Read> reads = type == TCompassType::ctRotateDial ? std::vector<Read>{{0, 0}}
+                                    : type == TCompassType::ctRotatePointer ? std::vector<Read>{{12, 0}}
                                                 : std::vector<Read>{};
     if (r.HeadingReads != reads)
         return where + "heading read " + std::to_string(r.HeadingReads.size()) +
@@ -252,7 +252,7 @@ std::string Check(int width, int height, std::int32_t heading, int type, int tex
 
     const int half = w / 2;
     const double radius = half - 30;
-    const double offset = type == 0 ? heading * Pi / 180 : 0.0;
+    const double offset = type == TCompassType::ctRotateDial ? heading * Pi / 180 : 0.0;
     const double step = Pi / 18;
     for (int i = 0; i < 72; ++i) {
         const double t = offset + (i < 36 ? i * step : step / 2 + (i - 36) * step);
@@ -273,7 +273,7 @@ std::string Check(int width, int height, std::int32_t heading, int type, int tex
         if (l.Text != LabelSet[i].Text)
             return where + name + "reads \"" + l.Text + "\"";
         const std::int64_t exact = 300ll * LabelSet[i].Sixths + 1800 +
-                                   (type == 0 ? 10ll * heading : 0);
+                                   (type == TCompassType::ctRotateDial ? 10ll * heading : 0);
         if (!EscapementFits(l.Escapement, exact))
             return where + name + "escapement " + std::to_string(l.Escapement) + " for " +
                    std::to_string(exact);
@@ -295,7 +295,7 @@ std::string Check(int width, int height, std::int32_t heading, int type, int tex
     }
 
     // Pointer: red tip to the heading, black tail behind, on a 20-pixel base.
-    const double a = type == 1 ? heading * Pi / 180 - Pi / 2 : -Pi / 2;
+    const double a = type == TCompassType::ctRotatePointer ? heading * Pi / 180 - Pi / 2 : -Pi / 2;
     const double ux = std::cos(a);
     const double uy = std::sin(a);
     const Polygon &red = r.Polygons[0];
@@ -390,7 +390,7 @@ void TestPaintSweep::sweep()
     int painted = 0;
     for (const QSize &size : sizes) {
         for (int heading : headings) {
-            for (int type : {0, 1, -1}) {
+            for (const TCompassType type : {TCompassType::ctRotateDial, TCompassType::ctRotatePointer, TCompassType::ctNone}) {
                 const std::string fault = Check(size.width(), size.height(), heading, type);
                 if (!fault.empty())
                     QFAIL(fault.c_str());
@@ -405,7 +405,7 @@ void TestPaintSweep::sweep()
 void TestPaintSweep::labelsOfTheirOwnSize()
 {
     for (int heading : FewHeadings) {
-        for (int type : {0, 1}) {
+        for (const TCompassType type : {TCompassType::ctRotateDial, TCompassType::ctRotatePointer}) {
             for (auto [w, h] : {std::pair{1, 1}, {36, 18}, {120, 40}, {400, 200}}) {
                 const std::string fault = Check(433, 433, heading, type, w, h);
                 if (!fault.empty())

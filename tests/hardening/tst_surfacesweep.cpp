@@ -60,11 +60,12 @@ void TestSurfaceSweep::sweep()
     const int fontsBefore = render::Font::Alive();
     for (const QSize &size : sizes) {
         for (int heading : headings) {
-            for (int type : {0, 1, -1}) {
+            for (const auto type : {render::TCompassType::ctRotateDial, render::TCompassType::ctRotatePointer,
+                                    render::TCompassType::ctNone}) {
                 const QByteArray where = QByteArray::number(size.width()) + 'x' +
                                          QByteArray::number(size.height()) + " heading " +
                                          QByteArray::number(heading) + " type " +
-                                         QByteArray::number(type);
+                                         QByteArray(render::NamesOf(type).Word.data(), qsizetype(render::NamesOf(type).Word.size()));
                 ImageBox box(size.width(), size.height());
                 box.Paint(heading, type);
                 const int side = std::min(size.width(), size.height());
@@ -118,7 +119,8 @@ void TestSurfaceSweep::spansAsPainter()
         ImageBox painter(size.width(), size.height());
         painter.Surface().SetWritesSpans(false);
         for (int heading : headings) {
-            for (int type : {0, 1, -1}) {
+            for (const auto type : {render::TCompassType::ctRotateDial, render::TCompassType::ctRotatePointer,
+                                    render::TCompassType::ctNone}) {
                 spans.Paint(heading, type);
                 painter.Paint(heading, type);
                 if (spans.Image() == painter.Image())
@@ -128,7 +130,7 @@ void TestSurfaceSweep::spansAsPainter()
                     for (int x = 0; x < spans.Image().width(); ++x)
                         differ += spans.Image().pixel(x, y) != painter.Image().pixel(x, y);
                 QFAIL(QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + " heading " +
-                      QByteArray::number(heading) + " type " + QByteArray::number(type) + ": " +
+                      QByteArray::number(heading) + " type " + QByteArray(render::NamesOf(type).Word.data(), qsizetype(render::NamesOf(type).Word.size())) + ": " +
                       QByteArray::number(differ) + " pixels differ");
             }
         }

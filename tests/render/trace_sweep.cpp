@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+using enum render::TCompassType;
+
 namespace {
 
 std::uint64_t Digest(const std::string &text)
@@ -24,7 +26,7 @@ std::uint64_t Digest(const std::string &text)
     return h;
 }
 
-void Paint(int side, std::int32_t heading, int type)
+void Paint(int side, std::int32_t heading, render::TCompassType type)
 {
     std::ostringstream trace;
     render::BlankCanvas blank(23, 19);
@@ -32,7 +34,7 @@ void Paint(int side, std::int32_t heading, int type)
     FixedBox box(side, side, recorder);
     FixedInputs inputs(heading, type);
     render::CompassPaint(box, inputs);
-    std::printf("%d %d %d %016llx\n", side, heading, type,
+    std::printf("%d %d %d %016llx\n", side, heading, static_cast<int>(type),
                 static_cast<unsigned long long>(Digest(trace.str())));
 }
 
@@ -40,21 +42,21 @@ void Paint(int side, std::int32_t heading, int type)
 
 int main()
 {
-    for (int type : {0, 1})
+    for (const auto type : {ctRotateDial, ctRotatePointer})
         for (int heading = -3600; heading <= 3600; ++heading)
             Paint(433, heading, type);
     for (int side = 0; side <= 1000; side += side < 100 ? 1 : 37)
         for (int heading : {0, 45, 90, 359, 360})
-            Paint(side, heading, 0);
+            Paint(side, heading, ctRotateDial);
     // Headings over the whole 32-bit range on odd sides, from a fixed seed;
     // the engine's output is the same wherever the library comes from.
     std::mt19937 random(20261222);
     for (int i = 0; i < 4000; ++i) {
         const auto heading = static_cast<std::int32_t>(random());
         const int side = 61 + 2 * static_cast<int>(random() % 470);
-        Paint(side, heading, i % 2);
+        Paint(side, heading, i % 2 ? ctRotatePointer : ctRotateDial);
     }
     for (std::int32_t heading : {-2147483647 - 1, -2147483647, 2147483647})
-        for (int type : {0, 1})
+        for (const auto type : {ctRotateDial, ctRotatePointer})
             Paint(433, heading, type);
 }

@@ -9,6 +9,7 @@
 
 using render::clBlack;
 using render::clGray;
+using enum render::TCompassType;
 
 namespace {
 
@@ -61,29 +62,29 @@ void TestCompassPaint::ticks_data()
 {
     QTest::addColumn<int>("side");
     QTest::addColumn<int>("heading");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     QTest::addColumn<int>("tick");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("400 dial h0, first long tick points down") << 400 << 0 << 0 << 0 << "200 353 200 370";
-    QTest::newRow("400 dial h0, second long tick") << 400 << 0 << 0 << 1 << "226 350 229 367";
-    QTest::newRow("400 dial h0, fourth tick ends at 284, not 285") << 400 << 0 << 0 << 3 << "276 332 284 347";
-    QTest::newRow("400 dial h0, tenth tick points right") << 400 << 0 << 0 << 9 << "353 200 370 200";
-    QTest::newRow("400 dial h0, nineteenth tick points up") << 400 << 0 << 0 << 18 << "200 47 200 30";
-    QTest::newRow("400 dial h0, 28th tick falls to 199") << 400 << 0 << 0 << 27 << "47 199 30 199";
-    QTest::newRow("400 dial h0, first short tick") << 400 << 0 << 0 << 36 << "214 360 214 369";
-    QTest::newRow("400 dial h90, first tick points right") << 400 << 90 << 0 << 0 << "353 200 370 200";
-    QTest::newRow("400 dial h360, one pixel left") << 400 << 360 << 0 << 0 << "199 353 199 370";
-    QTest::newRow("400 pointer h90, dial unturned") << 400 << 90 << 1 << 3 << "276 332 284 347";
-    QTest::newRow("433 pointer h45, first tick") << 433 << 45 << 1 << 0 << "216 383 216 402";
-    QTest::newRow("60, every tick at the centre") << 60 << 45 << 0 << 50 << "30 30 30 30";
+    QTest::newRow("400 dial h0, first long tick points down") << 400 << 0 << ctRotateDial << 0 << "200 353 200 370";
+    QTest::newRow("400 dial h0, second long tick") << 400 << 0 << ctRotateDial << 1 << "226 350 229 367";
+    QTest::newRow("400 dial h0, fourth tick ends at 284, not 285") << 400 << 0 << ctRotateDial << 3 << "276 332 284 347";
+    QTest::newRow("400 dial h0, tenth tick points right") << 400 << 0 << ctRotateDial << 9 << "353 200 370 200";
+    QTest::newRow("400 dial h0, nineteenth tick points up") << 400 << 0 << ctRotateDial << 18 << "200 47 200 30";
+    QTest::newRow("400 dial h0, 28th tick falls to 199") << 400 << 0 << ctRotateDial << 27 << "47 199 30 199";
+    QTest::newRow("400 dial h0, first short tick") << 400 << 0 << ctRotateDial << 36 << "214 360 214 369";
+    QTest::newRow("400 dial h90, first tick points right") << 400 << 90 << ctRotateDial << 0 << "353 200 370 200";
+    QTest::newRow("400 dial h360, one pixel left") << 400 << 360 << ctRotateDial << 0 << "199 353 199 370";
+    QTest::newRow("400 pointer h90, dial unturned") << 400 << 90 << ctRotatePointer << 3 << "276 332 284 347";
+    QTest::newRow("433 pointer h45, first tick") << 433 << 45 << ctRotatePointer << 0 << "216 383 216 402";
+    QTest::newRow("60, every tick at the centre") << 60 << 45 << ctRotateDial << 50 << "30 30 30 30";
 }
 
 void TestCompassPaint::ticks()
 {
     QFETCH(int, side);
     QFETCH(int, heading);
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(int, tick);
     QFETCH(QString, line);
 
@@ -96,22 +97,22 @@ void TestCompassPaint::labels_data()
 {
     QTest::addColumn<int>("side");
     QTest::addColumn<int>("heading");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     QTest::addColumn<QStringList>("cardinals"); // N, E, S, W: "X Y E"
 
-    QTest::newRow("400 offset 0") << 400 << 0 << 0
+    QTest::newRow("400 offset 0") << 400 << 0 << ctRotateDial
         << QStringList{"190 55 3599", "345 190 2699", "210 345 1800", "55 210 4499"};
-    QTest::newRow("400 rotate pointer, offset 0") << 400 << 217 << 1
+    QTest::newRow("400 rotate pointer, offset 0") << 400 << 217 << ctRotatePointer
         << QStringList{"190 55 3599", "345 190 2699", "210 345 1800", "55 210 4499"};
-    QTest::newRow("400 dial h45") << 400 << 45 << 0
+    QTest::newRow("400 dial h45") << 400 << 45 << ctRotateDial
         << QStringList{"90 105 4049", "295 90 3149", "310 295 2249", "105 310 4949"};
-    QTest::newRow("400 dial h90") << 400 << 90 << 0
+    QTest::newRow("400 dial h90") << 400 << 90 << ctRotateDial
         << QStringList{"55 210 4499", "190 55 3599", "345 190 2699", "210 345 5399"};
-    QTest::newRow("400 dial h360, text as at 0, one short") << 400 << 360 << 0
+    QTest::newRow("400 dial h360, text as at 0, one short") << 400 << 360 << ctRotateDial
         << QStringList{"190 55 7199", "345 190 6299", "210 345 5399", "55 210 8099"};
-    QTest::newRow("433 dial h45, odd side") << 433 << 45 << 0
+    QTest::newRow("433 dial h45, odd side") << 433 << 45 << ctRotateDial
         << QStringList{"98 112 4049", "321 98 3149", "335 321 2249", "112 335 4949"};
-    QTest::newRow("433 offset 0, halves to even") << 433 << 0 << 0
+    QTest::newRow("433 offset 0, halves to even") << 433 << 0 << ctRotateDial
         << QStringList{"207 59 3599", "374 207 2699", "227 374 1800", "59 226 4499"};
 }
 
@@ -119,7 +120,7 @@ void TestCompassPaint::labels()
 {
     QFETCH(int, side);
     QFETCH(int, heading);
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(QStringList, cardinals);
 
     TracingBox box(side, side, heading, type);
@@ -150,7 +151,7 @@ void TestCompassPaint::numberEscapements()
     QFETCH(int, heading);
     QFETCH(QString, escapements);
 
-    TracingBox box(400, 400, heading, 0);
+    TracingBox box(400, 400, heading, ctRotateDial);
     box.Paint();
     QStringList found;
     QStringList texts;
@@ -166,7 +167,7 @@ void TestCompassPaint::numberEscapements()
 
 void TestCompassPaint::numberLabelOfItsOwnWidth()
 {
-    TracingBox box(400, 400, 0, 1, 36, 18);
+    TracingBox box(400, 400, 0, ctRotatePointer, 36, 18);
     box.Paint();
     QCOMPARE(QString::fromStdString(box.LastPass("TextOut").at(6)),
              QString(R"(TextOut 335 257 2400 36 18 " 120 ")"));
@@ -176,37 +177,37 @@ void TestCompassPaint::pointer_data()
 {
     QTest::addColumn<int>("side");
     QTest::addColumn<int>("heading");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     QTest::addColumn<QString>("red");
     QTest::addColumn<QString>("black");
 
     QTest::newRow("pointer h90")
-        << 400 << 90 << 1 << "370 200 200 210 200 190" << "30 200 200 210 200 190";
+        << 400 << 90 << ctRotatePointer << "370 200 200 210 200 190" << "30 200 200 210 200 190";
     QTest::newRow("pointer h45, truncated not rounded")
-        << 400 << 45 << 1 << "320 79 207 207 192 192" << "79 320 207 207 192 192";
+        << 400 << 45 << ctRotatePointer << "320 79 207 207 192 192" << "79 320 207 207 192 192";
     QTest::newRow("pointer h15")
-        << 400 << 15 << 1 << "243 35 209 202 190 197" << "156 364 209 202 190 197";
+        << 400 << 15 << ctRotatePointer << "243 35 209 202 190 197" << "156 364 209 202 190 197";
     QTest::newRow("pointer h30")
-        << 400 << 30 << 1 << "284 52 208 204 191 195" << "115 347 208 204 191 195";
+        << 400 << 30 << ctRotatePointer << "284 52 208 204 191 195" << "115 347 208 204 191 195";
     QTest::newRow("pointer h135")
-        << 400 << 135 << 1 << "320 320 192 207 207 192" << "79 79 192 207 207 192";
+        << 400 << 135 << ctRotatePointer << "320 320 192 207 207 192" << "79 79 192 207 207 192";
     QTest::newRow("pointer h0, the upward 199s")
-        << 400 << 0 << 1 << "200 30 210 200 190 199" << "199 370 210 200 190 199";
+        << 400 << 0 << ctRotatePointer << "200 30 210 200 190 199" << "199 370 210 200 190 199";
     QTest::newRow("dial h77, points up")
-        << 400 << 77 << 0 << "200 30 210 200 190 199" << "199 370 210 200 190 199";
+        << 400 << 77 << ctRotateDial << "200 30 210 200 190 199" << "199 370 210 200 190 199";
     QTest::newRow("no type, points up")
-        << 400 << 77 << -1 << "200 30 210 200 190 199" << "199 370 210 200 190 199";
+        << 400 << 77 << ctNone << "200 30 210 200 190 199" << "199 370 210 200 190 199";
     QTest::newRow("433 pointer h45")
-        << 433 << 45 << 1 << "347 84 223 223 208 208" << "84 347 223 223 208 208";
+        << 433 << 45 << ctRotatePointer << "347 84 223 223 208 208" << "84 347 223 223 208 208";
     QTest::newRow("433 dial, points up")
-        << 433 << 45 << 0 << "216 30 226 216 206 215" << "215 402 226 216 206 215";
+        << 433 << 45 << ctRotateDial << "216 30 226 216 206 215" << "215 402 226 216 206 215";
 }
 
 void TestCompassPaint::pointer()
 {
     QFETCH(int, side);
     QFETCH(int, heading);
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(QString, red);
     QFETCH(QString, black);
 
@@ -248,7 +249,7 @@ void TestCompassPaint::squaring()
     QFETCH(int, passes);
     QFETCH(QString, firstPass);
 
-    TracingBox box(width, height, 45, 1);
+    TracingBox box(width, height, 45, ctRotatePointer);
     QCOMPARE(box.Paint(), passes);
     QCOMPARE(box.Width(), box.Height());
     const auto lines = box.Lines();
@@ -274,7 +275,7 @@ void TestCompassPaint::smallSides_data()
 void TestCompassPaint::smallSides()
 {
     QFETCH(int, side);
-    for (int type : {-1, 0, 1}) {
+    for (const auto type : {ctNone, ctRotateDial, ctRotatePointer}) {
         TracingBox box(side, side + 7, 45, type);
         box.Paint();
         QCOMPARE(box.Height(), side);
@@ -288,19 +289,19 @@ void TestCompassPaint::smallSides()
 
 void TestCompassPaint::headingReadWhereItsModeNeedsIt_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     QTest::addColumn<QString>("after"); // the line just before the one read
     QTest::addColumn<QString>("before"); // the line just after it
 
-    QTest::newRow("rotate dial: before the drawing") << 0 << "Pass 400 400" << "SetWidth 400";
+    QTest::newRow("rotate dial: before the drawing") << ctRotateDial << "Pass 400 400" << "SetWidth 400";
     QTest::newRow("rotate pointer: after the labels")
-        << 1 << R"(TextOut 119 79 299 20 18 " 330 ")" << "PenColor 000000";
-    QTest::newRow("no type: never") << -1 << "" << "";
+        << ctRotatePointer << R"(TextOut 119 79 299 20 18 " 330 ")" << "PenColor 000000";
+    QTest::newRow("no type: never") << ctNone << "" << "";
 }
 
 void TestCompassPaint::headingReadWhereItsModeNeedsIt()
 {
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(QString, after);
     QFETCH(QString, before);
 
@@ -318,7 +319,7 @@ void TestCompassPaint::headingReadWhereItsModeNeedsIt()
 
 void TestCompassPaint::pointerRestoresPenAndBrush()
 {
-    TracingBox box(400, 400, 0, 1);
+    TracingBox box(400, 400, 0, ctRotatePointer);
     render::Canvas &canvas = box.GetCanvas();
     canvas.SetPenColor(0x123456);
     canvas.SetBrushColor(0x654321);
@@ -357,7 +358,7 @@ void TestCompassPaint::oneLabelFontAliveAtATime()
 {
     const int before = render::Font::Alive();
     {
-        FontCountingBox box(400, 400, 45, 0);
+        FontCountingBox box(400, 400, 45, ctRotateDial);
         box.Paint();
         box.Paint();
         QCOMPARE(box.canvas.alive.size(), std::size_t(24));
@@ -370,7 +371,7 @@ void TestCompassPaint::oneLabelFontAliveAtATime()
 
 void TestCompassPaint::labelsMeasuredInPredecessorsFont()
 {
-    TracingBox box(400, 400, 0, 0);
+    TracingBox box(400, 400, 0, ctRotateDial);
     box.Paint();
     const auto lines = box.Lines();
     // Each measure comes after the previous label's font was handed to the
@@ -393,7 +394,7 @@ void TestCompassPaint::labelsMeasuredInPredecessorsFont()
 
 void TestCompassPaint::stateLeftByThePass()
 {
-    TracingBox box(400, 400, 45, 1);
+    TracingBox box(400, 400, 45, ctRotatePointer);
     box.Paint();
     render::CanvasBase &state = box.State();
     QCOMPARE(state.PenColor(), clBlack);

@@ -35,13 +35,13 @@ private:
 // A heading and a compass type that stay as they were set.
 class FixedInputs : public render::CompassInputs {
 public:
-    FixedInputs(std::int32_t heading, int type) : m_heading(heading), m_type(type) {}
+    FixedInputs(std::int32_t heading, render::TCompassType type) : m_heading(heading), m_type(type) {}
     std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_type; }
+    render::TCompassType CompassType() override { return m_type; }
 
 private:
     std::int32_t m_heading;
-    int m_type;
+    render::TCompassType m_type;
 };
 
 // A box that takes the sizes the pass sets, with inputs of its own, whose
@@ -49,7 +49,7 @@ private:
 // fixed cell), the box's resizes and the reads of the heading.
 class TracingBox : public render::PaintTarget, public render::CompassInputs {
 public:
-    TracingBox(int width, int height, int heading, int type, int textWidth = 20, int textHeight = 18)
+    TracingBox(int width, int height, int heading, render::TCompassType type, int textWidth = 20, int textHeight = 18)
         : m_width(width), m_height(height), m_heading(heading), m_type(type),
           m_blank(textWidth, textHeight), m_recorder(m_blank, m_trace) {}
 
@@ -73,7 +73,7 @@ public:
         m_trace << "ReadHeading\n";
         return m_heading;
     }
-    int CompassType() override { return m_type; }
+    render::TCompassType CompassType() override { return m_type; }
 
     // Paints as the platform would, each pass headed by "Pass W H".
     int Paint()
@@ -109,7 +109,7 @@ private:
     int m_width;
     int m_height;
     int m_heading;
-    int m_type;
+    render::TCompassType m_type;
     std::ostringstream m_trace;
     render::BlankCanvas m_blank;
     render::RecordingCanvas m_recorder;

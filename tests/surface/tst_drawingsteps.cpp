@@ -37,7 +37,8 @@ void TestDrawingSteps::picturesAreCurrent()
         QVERIFY2(first || now != before, qPrintable(step.Name + " adds nothing to the step before"));
         if (step.Name.endsWith(QLatin1String("-4-pointer"))) {
             ImageBox whole(StepSide, StepSide);
-            whole.Paint(StepHeading, step.Name.startsWith(QLatin1String("dial")) ? 0 : 1);
+            whole.Paint(StepHeading, step.Name.startsWith(QLatin1String("dial")) ? render::TCompassType::ctRotateDial
+                                                                                : render::TCompassType::ctRotatePointer);
             QCOMPARE(now, whole.Image().convertToFormat(QImage::Format_RGB32));
         }
         before = now;

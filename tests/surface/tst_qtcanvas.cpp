@@ -14,6 +14,7 @@ using render::clBlack;
 using render::clGray;
 using render::clRed;
 using render::clWhite;
+using enum render::TCompassType;
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr QRgb White = 0xFFFFFFFF;
 constexpr QRgb Red = 0xFFFF0000;
 constexpr QRgb Blue = 0xFF0000FF;
 
-QImage PaintCompass(int width, int height, int heading, int type, bool antialiased = false)
+QImage PaintCompass(int width, int height, int heading, render::TCompassType type, bool antialiased = false)
 {
     ImageBox box(width, height);
     box.Surface().SetAntialiased(antialiased);
@@ -142,48 +143,48 @@ void TestQtCanvas::initTestCase()
 void TestQtCanvas::compassPixels_data()
 {
     QTest::addColumn<int>("heading");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QRgb>("color");
     QTest::addColumn<bool>("antialiased");
 
     // 433 square: ring centred on (216.5, 216.5), radius 186.5, pen 2.
-    QTest::newRow("gray face inside the border") << 0 << 0 << QPoint(10, 216) << Gray << false;
-    QTest::newRow("black border, left edge") << 0 << 0 << QPoint(0, 216) << Black << false;
-    QTest::newRow("black border, second pixel") << 0 << 0 << QPoint(1, 216) << Black << false;
-    QTest::newRow("face just inside the border") << 0 << 0 << QPoint(2, 216) << Gray << false;
-    QTest::newRow("black border, right edge") << 0 << 0 << QPoint(432, 216) << Black << false;
-    QTest::newRow("black border, bottom edge") << 0 << 0 << QPoint(100, 432) << Black << false;
-    QTest::newRow("white ring, leftmost") << 0 << 0 << QPoint(30, 216) << White << false;
-    QTest::newRow("white ring, outer pixel") << 0 << 0 << QPoint(29, 216) << White << false;
-    QTest::newRow("face outside the ring") << 0 << 0 << QPoint(28, 216) << Gray << false;
-    QTest::newRow("face inside the ring") << 0 << 0 << QPoint(32, 216) << Gray << false;
-    QTest::newRow("white ring, rightmost") << 0 << 0 << QPoint(403, 216) << White << false;
-    QTest::newRow("pointer up: red tip") << 0 << 0 << QPoint(216, 80) << Red << false;
-    QTest::newRow("pointer up: black tail") << 0 << 0 << QPoint(216, 350) << Black << false;
-    QTest::newRow("pointer h90: red tip to the right") << 90 << 1 << QPoint(330, 216) << Red << false;
-    QTest::newRow("pointer h90: black tail to the left") << 90 << 1 << QPoint(100, 216) << Black << false;
-    QTest::newRow("pointer h90: nothing above") << 90 << 1 << QPoint(216, 100) << Gray << false;
-    QTest::newRow("pointer h45: red tip up right") << 45 << 1 << QPoint(290, 142) << Red << false;
-    QTest::newRow("pointer h45: black tail down left") << 45 << 1 << QPoint(142, 290) << Black << false;
+    QTest::newRow("gray face inside the border") << 0 << ctRotateDial << QPoint(10, 216) << Gray << false;
+    QTest::newRow("black border, left edge") << 0 << ctRotateDial << QPoint(0, 216) << Black << false;
+    QTest::newRow("black border, second pixel") << 0 << ctRotateDial << QPoint(1, 216) << Black << false;
+    QTest::newRow("face just inside the border") << 0 << ctRotateDial << QPoint(2, 216) << Gray << false;
+    QTest::newRow("black border, right edge") << 0 << ctRotateDial << QPoint(432, 216) << Black << false;
+    QTest::newRow("black border, bottom edge") << 0 << ctRotateDial << QPoint(100, 432) << Black << false;
+    QTest::newRow("white ring, leftmost") << 0 << ctRotateDial << QPoint(30, 216) << White << false;
+    QTest::newRow("white ring, outer pixel") << 0 << ctRotateDial << QPoint(29, 216) << White << false;
+    QTest::newRow("face outside the ring") << 0 << ctRotateDial << QPoint(28, 216) << Gray << false;
+    QTest::newRow("face inside the ring") << 0 << ctRotateDial << QPoint(32, 216) << Gray << false;
+    QTest::newRow("white ring, rightmost") << 0 << ctRotateDial << QPoint(403, 216) << White << false;
+    QTest::newRow("pointer up: red tip") << 0 << ctRotateDial << QPoint(216, 80) << Red << false;
+    QTest::newRow("pointer up: black tail") << 0 << ctRotateDial << QPoint(216, 350) << Black << false;
+    QTest::newRow("pointer h90: red tip to the right") << 90 << ctRotatePointer << QPoint(330, 216) << Red << false;
+    QTest::newRow("pointer h90: black tail to the left") << 90 << ctRotatePointer << QPoint(100, 216) << Black << false;
+    QTest::newRow("pointer h90: nothing above") << 90 << ctRotatePointer << QPoint(216, 100) << Gray << false;
+    QTest::newRow("pointer h45: red tip up right") << 45 << ctRotatePointer << QPoint(290, 142) << Red << false;
+    QTest::newRow("pointer h45: black tail down left") << 45 << ctRotatePointer << QPoint(142, 290) << Black << false;
     // Radius 171 at 45 degrees down-right: only a long tick reaches in there,
     // and the dial turned by 45 brings the long tick of S to it.
-    QTest::newRow("dial h0: no long tick at 45") << 0 << 0 << QPoint(337, 337) << Gray << false;
-    QTest::newRow("dial h45: long tick of S at 45") << 45 << 0 << QPoint(337, 337) << White << false;
-    QTest::newRow("dial h0: long tick of E to the right") << 0 << 0 << QPoint(387, 216) << White << false;
-    QTest::newRow("dial h45: no long tick to the right") << 45 << 0 << QPoint(387, 216) << Gray << false;
+    QTest::newRow("dial h0: no long tick at 45") << 0 << ctRotateDial << QPoint(337, 337) << Gray << false;
+    QTest::newRow("dial h45: long tick of S at 45") << 45 << ctRotateDial << QPoint(337, 337) << White << false;
+    QTest::newRow("dial h0: long tick of E to the right") << 0 << ctRotateDial << QPoint(387, 216) << White << false;
+    QTest::newRow("dial h45: no long tick to the right") << 45 << ctRotateDial << QPoint(387, 216) << Gray << false;
     // Smoothed edges leave the colours inside shapes and pens as they were.
-    QTest::newRow("smoothed: face") << 0 << 0 << QPoint(10, 216) << Gray << true;
-    QTest::newRow("smoothed: border") << 0 << 0 << QPoint(0, 216) << Black << true;
-    QTest::newRow("smoothed: ring, leftmost") << 0 << 0 << QPoint(30, 216) << White << true;
-    QTest::newRow("smoothed: red tip") << 90 << 1 << QPoint(330, 216) << Red << true;
-    QTest::newRow("smoothed: long tick of E") << 0 << 0 << QPoint(387, 216) << White << true;
+    QTest::newRow("smoothed: face") << 0 << ctRotateDial << QPoint(10, 216) << Gray << true;
+    QTest::newRow("smoothed: border") << 0 << ctRotateDial << QPoint(0, 216) << Black << true;
+    QTest::newRow("smoothed: ring, leftmost") << 0 << ctRotateDial << QPoint(30, 216) << White << true;
+    QTest::newRow("smoothed: red tip") << 90 << ctRotatePointer << QPoint(330, 216) << Red << true;
+    QTest::newRow("smoothed: long tick of E") << 0 << ctRotateDial << QPoint(387, 216) << White << true;
 }
 
 void TestQtCanvas::compassPixels()
 {
     QFETCH(int, heading);
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(QPoint, at);
     QFETCH(QRgb, color);
     QFETCH(bool, antialiased);
@@ -207,7 +208,7 @@ void TestQtCanvas::ringWhiteAllRound()
     // (216.5, 216.5). Every tenth of a degree, the pixel on its middle is
     // white, and the face shows beyond its outer edge and, half-way between
     // two ticks, inside its inner edge. The pointer, straight up, is left out.
-    const QImage image = PaintCompass(433, 433, 0, 0, antialiased);
+    const QImage image = PaintCompass(433, 433, 0, ctRotateDial, antialiased);
     for (int tenth = 0; tenth < 3600; ++tenth) {
         if (std::abs(tenth - 900) < 20 || std::abs(tenth - 2700) < 20)
             continue;
@@ -227,7 +228,7 @@ void TestQtCanvas::labelCellAtNsPlace()
 {
     // 433 square at heading 0: " N " measures 20 x 18 with its cell's
     // top-left at (207, 59), turned a tenth of a degree.
-    const QImage image = PaintCompass(433, 433, 0, 0);
+    const QImage image = PaintCompass(433, 433, 0, ctRotateDial);
     const QRect cell(208, 60, 18, 16);
     const int white = CountLight(image, cell);
     const int gray = Count(image, cell, Gray);
@@ -588,11 +589,11 @@ void TestQtCanvas::imageBoxSquaresAndPaintsAgain()
 {
     ImageBox box(433, 457);
     QList<QSize> passes;
-    QCOMPARE(box.Paint(45, 0, [&](int w, int h) { passes << QSize(w, h); }), 2);
+    QCOMPARE(box.Paint(45, ctRotateDial, [&](int w, int h) { passes << QSize(w, h); }), 2);
     QCOMPARE(passes, (QList<QSize>{{433, 457}, {433, 433}}));
     QCOMPARE(box.Image().size(), QSize(433, 433));
     QVERIFY(!box.PassDue());
-    QCOMPARE(box.Image(), PaintCompass(433, 433, 45, 0));
+    QCOMPARE(box.Image(), PaintCompass(433, 433, 45, ctRotateDial));
 }
 
 void TestQtCanvas::imageBoxResizeMarksAPassDue()
@@ -603,7 +604,7 @@ void TestQtCanvas::imageBoxResizeMarksAPassDue()
     box.SetWidth(120);
     QVERIFY(box.PassDue());
     QCOMPARE(box.Image().size(), QSize(120, 80));
-    QCOMPARE(box.Paint(0, 0), 2);
+    QCOMPARE(box.Paint(0, ctRotateDial), 2);
     QVERIFY(!box.PassDue());
     QCOMPARE(box.Image().size(), QSize(80, 80));
 }
@@ -622,7 +623,7 @@ void TestQtCanvas::smallSidesPaint()
 {
     QFETCH(int, side);
     ImageBox box(side, side + 10);
-    QCOMPARE(box.Paint(45, 1), 2);
+    QCOMPARE(box.Paint(45, ctRotatePointer), 2);
     QCOMPARE(box.Image().size(), QSize(side, side));
     if (side > 0)
         QCOMPARE(box.Image().pixel(0, 0), Black);
@@ -630,12 +631,12 @@ void TestQtCanvas::smallSidesPaint()
 
 void TestQtCanvas::reusedSurfacePaintsAsAFreshOne_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     QTest::addColumn<bool>("antialiased");
-    QTest::newRow("rotate dial") << 0 << false;
-    QTest::newRow("rotate pointer") << 1 << false;
-    QTest::newRow("rotate dial, smoothed") << 0 << true;
-    QTest::newRow("rotate pointer, smoothed") << 1 << true;
+    QTest::newRow("rotate dial") << ctRotateDial << false;
+    QTest::newRow("rotate pointer") << ctRotatePointer << false;
+    QTest::newRow("rotate dial, smoothed") << ctRotateDial << true;
+    QTest::newRow("rotate pointer, smoothed") << ctRotatePointer << true;
 }
 
 void TestQtCanvas::reusedSurfacePaintsAsAFreshOne()
@@ -644,7 +645,7 @@ void TestQtCanvas::reusedSurfacePaintsAsAFreshOne()
     // and within one paint the label face: a cell drawn again from what was
     // kept, after other headings and more cells than are kept, must show
     // what a fresh surface draws.
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(bool, antialiased);
     const QImage fresh = PaintCompass(433, 433, 45, type, antialiased);
     ImageBox reused(433, 433);
@@ -658,7 +659,7 @@ void TestQtCanvas::reusedSurfacePaintsAsAFreshOne()
     reused.Paint(45, type);
     QCOMPARE(reused.Image(), fresh);
     for (int heading = 0; heading < 360; heading += 17)
-        reused.Paint(heading, 0);
+        reused.Paint(heading, ctRotateDial);
     reused.Paint(45, type);
     QCOMPARE(reused.Image(), fresh);
 }

@@ -16,6 +16,7 @@ using render::clBlack;
 using render::clGray;
 using render::clRed;
 using render::clWhite;
+using enum render::TCompassType;
 using render::LOGFONT;
 
 namespace {
@@ -269,7 +270,7 @@ void TestSvgCanvas::documentHoldsTheLastPass()
     std::ostringstream trace;
     render::RecordingCanvas recorder(box.Surface(), trace);
     box.DrawThrough(&recorder);
-    QCOMPARE(box.Paint(45, 0, [&trace](int w, int h) { trace << "Pass " << w << ' ' << h << '\n'; }), 2);
+    QCOMPARE(box.Paint(45, ctRotateDial, [&trace](int w, int h) { trace << "Pass " << w << ' ' << h << '\n'; }), 2);
 
     const std::string document = box.Document();
     QCOMPARE(XmlError(document), QString());
@@ -293,26 +294,26 @@ void TestSvgCanvas::documentHoldsTheLastPass()
 void TestSvgCanvas::documentTitled_data()
 {
     QTest::addColumn<int>("heading");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("rotate dial") << 45 << 0 << "Compass at heading 45"
+    QTest::newRow("rotate dial") << 45 << ctRotateDial << "Compass at heading 45"
                                  << "Rotate dial: the dial turned so that heading 45 comes to the top, "
                                     "under a pointer fixed upwards.";
-    QTest::newRow("rotate pointer") << 250 << 1 << "Compass at heading 250"
+    QTest::newRow("rotate pointer") << 250 << ctRotatePointer << "Compass at heading 250"
                                     << "Rotate pointer: the pointer turned to heading 250 over a dial with N at the top.";
     QTest::newRow("heading as given, past a turn and below 0")
-        << -2147483647 - 1 << 1 << "Compass at heading -2147483648"
+        << -2147483647 - 1 << ctRotatePointer << "Compass at heading -2147483648"
         << "Rotate pointer: the pointer turned to heading -2147483648 over a dial with N at the top.";
-    QTest::newRow("no compass type") << 90 << -1 << "Compass at heading 90"
+    QTest::newRow("no compass type") << 90 << ctNone << "Compass at heading 90"
                                      << "No compass type: the dial with N at the top and the pointer upwards.";
 }
 
 void TestSvgCanvas::documentTitled()
 {
     QFETCH(int, heading);
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(QString, title);
     QFETCH(QString, description);
 

@@ -14,6 +14,8 @@
 
 #include <sstream>
 
+using enum render::TCompassType;
+
 namespace {
 
 // The paint box as the window's handler sees it, its canvas traced.
@@ -49,14 +51,14 @@ QImage PaintedAt(TPaintBox &box, qreal ratio)
 }
 
 // compass-render's picture and trace of a box of `size` at `dpi`.
-std::pair<QImage, QStringList> Rendered(QSize size, int dpi, int heading, int type)
+std::pair<QImage, QStringList> Rendered(QSize size, int dpi, int heading, render::TCompassType type)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("compass.png"));
     QProcess tool;
     tool.start(QStringLiteral(COMPASS_RENDER),
                {"--size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), "--dpi", QString::number(dpi),
-                "--heading", QString::number(heading), "--type", type == 0 ? "dial" : type == 1 ? "pointer" : "none",
+                "--heading", QString::number(heading), "--type", QString::fromLatin1(render::NamesOf(type).Word.data(), qsizetype(render::NamesOf(type).Word.size())),
                 "--trace", "--out", png});
     if (!dir.isValid() || !tool.waitForFinished(60000) || tool.exitCode() != 0)
         return {};
@@ -147,21 +149,21 @@ void TestPaintBox::devicePixels_data()
     QTest::addColumn<int>("pixelsPerInch");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("heading");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<render::TCompassType>("type");
     // The device sides and resolution the tool is run at.
     QTest::addColumn<QSize>("deviceSize");
     QTest::addColumn<int>("devicePixelsPerInch");
 
     // The window's compass box at 96 and 120 pixels per inch, before the
     // pass squares it.
-    QTest::newRow("ratio 1, 96 dpi") << 1.0 << 96 << QSize(325, 343) << 30 << 0 << QSize(325, 343) << 96;
-    QTest::newRow("ratio 2, 96 dpi, rotate dial") << 2.0 << 96 << QSize(325, 343) << 30 << 0 << QSize(650, 686) << 192;
-    QTest::newRow("ratio 2, 120 dpi, rotate pointer") << 2.0 << 120 << QSize(433, 457) << 217 << 1 << QSize(866, 914) << 240;
-    QTest::newRow("ratio 3, 96 dpi, rotate pointer") << 3.0 << 96 << QSize(325, 343) << 100 << 1 << QSize(975, 1029) << 288;
-    QTest::newRow("ratio 3, 60 dpi, none selected") << 3.0 << 60 << QSize(203, 214) << 0 << -1 << QSize(609, 642) << 180;
+    QTest::newRow("ratio 1, 96 dpi") << 1.0 << 96 << QSize(325, 343) << 30 << ctRotateDial << QSize(325, 343) << 96;
+    QTest::newRow("ratio 2, 96 dpi, rotate dial") << 2.0 << 96 << QSize(325, 343) << 30 << ctRotateDial << QSize(650, 686) << 192;
+    QTest::newRow("ratio 2, 120 dpi, rotate pointer") << 2.0 << 120 << QSize(433, 457) << 217 << ctRotatePointer << QSize(866, 914) << 240;
+    QTest::newRow("ratio 3, 96 dpi, rotate pointer") << 3.0 << 96 << QSize(325, 343) << 100 << ctRotatePointer << QSize(975, 1029) << 288;
+    QTest::newRow("ratio 3, 60 dpi, none selected") << 3.0 << 60 << QSize(203, 214) << 0 << ctNone << QSize(609, 642) << 180;
     // Sides and resolution rounded: 487.5 to 488, 514.5 to 515, 144 as it is.
-    QTest::newRow("ratio 1.5, 96 dpi, rotate dial") << 1.5 << 96 << QSize(325, 343) << 300 << 0 << QSize(488, 515) << 144;
-    QTest::newRow("ratio 1.25, 120 dpi, rotate dial") << 1.25 << 120 << QSize(433, 457) << 45 << 0 << QSize(541, 571) << 150;
+    QTest::newRow("ratio 1.5, 96 dpi, rotate dial") << 1.5 << 96 << QSize(325, 343) << 300 << ctRotateDial << QSize(488, 515) << 144;
+    QTest::newRow("ratio 1.25, 120 dpi, rotate dial") << 1.25 << 120 << QSize(433, 457) << 45 << ctRotateDial << QSize(541, 571) << 150;
 }
 
 // At r device pixels to a logical one the handler paints a box of the
@@ -173,7 +175,7 @@ void TestPaintBox::devicePixels()
     QFETCH(int, pixelsPerInch);
     QFETCH(QSize, size);
     QFETCH(int, heading);
-    QFETCH(int, type);
+    QFETCH(render::TCompassType, type);
     QFETCH(QSize, deviceSize);
     QFETCH(int, devicePixelsPerInch);
 
@@ -207,12 +209,12 @@ void TestPaintBox::followsAChangeOfRatio()
     TPaintBox box;
     box.resize(325, 325);
     connect(&box, &TPaintBox::OnPaint, this, [&] {
-        FixedInputs inputs(45, 0);
+        FixedInputs inputs(45, render::TCompassType::ctRotateDial);
         render::CompassPaint(box, inputs);
     });
     for (qreal ratio : {1.0, 2.0, 3.0, 1.5, 1.0}) {
         const int side = qRound(325 * ratio);
-        const QString differences = Differences(PaintedAt(box, ratio), Rendered(QSize(side, side), qRound(96 * ratio), 45, 0).first);
+        const QString differences = Differences(PaintedAt(box, ratio), Rendered(QSize(side, side), qRound(96 * ratio), 45, render::TCompassType::ctRotateDial).first);
         QVERIFY2(differences.isEmpty(), qPrintable(QStringLiteral("at ratio %1: %2").arg(ratio).arg(differences)));
     }
 }
@@ -229,14 +231,14 @@ void TestPaintBox::fractionalRatioBetweenPixels()
     box.SetPixelsPerInch(144);
     box.setGeometry(513, 152, 514, 514);
     connect(&box, &TPaintBox::OnPaint, this, [&] {
-        FixedInputs inputs(45, 0);
+        FixedInputs inputs(45, render::TCompassType::ctRotateDial);
         render::CompassPaint(box, inputs);
     });
     QImage shown(1583, 1146, QImage::Format_RGB32);
     shown.setDevicePixelRatio(1.5);
     shown.fill(Qt::white);
     parent.render(&shown);
-    const QString differences = Differences(shown.copy(770, 228, 771, 771), Rendered(QSize(771, 771), 216, 45, 0).first);
+    const QString differences = Differences(shown.copy(770, 228, 771, 771), Rendered(QSize(771, 771), 216, 45, render::TCompassType::ctRotateDial).first);
     QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 

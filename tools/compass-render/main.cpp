@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Compass developers
 // SPDX-License-Identifier: MIT
 
+#include "CompassType.h"
 #include "CompassVersion.h"
 #include "ImageBox.h"
 #include "OutputFile.h"
@@ -66,7 +67,7 @@ struct Options {
     int Width = 0;
     int Height = 0;
     std::int32_t Heading = 0;
-    int Type = 0;
+    render::TCompassType Type = render::TCompassType::ctRotateDial;
     QByteArray Out; // as the file system takes it
     bool Trace = false;
     bool Antialias = false;
@@ -133,14 +134,10 @@ std::variant<Options, BadArgument> Parse(QCommandLineParser &parser)
     o.Heading = static_cast<std::int32_t>(*h);
 
     const QString type = parser.value(QStringLiteral("type"));
-    if (type == QLatin1String("dial"))
-        o.Type = 0;
-    else if (type == QLatin1String("pointer"))
-        o.Type = 1;
-    else if (type == QLatin1String("none"))
-        o.Type = -1;
-    else
+    const auto compassType = render::CompassTypeOfWord(type.toStdString());
+    if (!compassType)
         return BadArgument{Bad("type", type, "dial, pointer or none")};
+    o.Type = *compassType;
 
     const QString out = parser.value(QStringLiteral("out"));
     if (parser.isSet(QStringLiteral("out"))) {

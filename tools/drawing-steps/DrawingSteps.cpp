@@ -3,6 +3,7 @@
 
 #include "DrawingSteps.h"
 
+#include "CompassType.h"
 #include "FirstDrawingCalls.h"
 #include "ImageBox.h"
 
@@ -27,7 +28,7 @@ constexpr Step Steps[] = {
     {"pointer", std::nullopt},
 };
 
-QImage Paint(int type, int limit, std::vector<Call> *calls = nullptr)
+QImage Paint(render::TCompassType type, int limit, std::vector<Call> *calls = nullptr)
 {
     ImageBox box(StepSide, StepSide);
     FirstDrawingCalls front(box.Surface(), limit);
@@ -44,13 +45,14 @@ QImage Paint(int type, int limit, std::vector<Call> *calls = nullptr)
 std::vector<StepPicture> DrawingSteps()
 {
     std::vector<StepPicture> pictures;
-    for (const auto &[type, mode] : {std::pair{0, "dial"}, std::pair{1, "pointer"}}) {
+    for (const render::TCompassType type : {render::TCompassType::ctRotateDial, render::TCompassType::ctRotatePointer}) {
+        const std::string_view mode = render::NamesOf(type).Word;
         std::vector<Call> calls;
         Paint(type, -1, &calls);
         for (int step = 0; step < int(std::size(Steps)); ++step) {
             const std::optional<Call> next = Steps[step].next;
             const int limit = next ? int(std::find(calls.begin(), calls.end(), *next) - calls.begin()) : -1;
-            pictures.push_back({QStringLiteral("%1-%2-%3").arg(QLatin1String(mode)).arg(step + 1).arg(QLatin1String(Steps[step].name)),
+            pictures.push_back({QStringLiteral("%1-%2-%3").arg(QLatin1String(mode.data(), qsizetype(mode.size()))).arg(step + 1).arg(QLatin1String(Steps[step].name)),
                                 Paint(type, limit)});
         }
     }

@@ -18,13 +18,13 @@ QImage BlankImage(int width, int height)
 
 class FixedInputs : public render::CompassInputs {
 public:
-    FixedInputs(std::int32_t heading, int compassType) : m_heading(heading), m_compassType(compassType) {}
+    FixedInputs(std::int32_t heading, render::TCompassType compassType) : m_heading(heading), m_compassType(compassType) {}
     std::int32_t Heading() override { return m_heading; }
-    int CompassType() override { return m_compassType; }
+    render::TCompassType CompassType() override { return m_compassType; }
 
 private:
     std::int32_t m_heading;
-    int m_compassType;
+    render::TCompassType m_compassType;
 };
 
 } // namespace
@@ -56,7 +56,7 @@ int ImageBox::Paint(render::CompassInputs &inputs, const std::function<void(int,
     return passes;
 }
 
-int ImageBox::Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass)
+int ImageBox::Paint(std::int32_t heading, render::TCompassType compassType, const std::function<void(int, int)> &onPass)
 {
     FixedInputs inputs(heading, compassType);
     return Paint(inputs, onPass);

@@ -36,7 +36,7 @@ public:
     // onPass(width, height) as each begins; returns how many ran.
     int Paint(render::CompassInputs &inputs, const std::function<void(int, int)> &onPass = {});
     // The same, with a heading and compass type that every pass reads alike.
-    int Paint(std::int32_t heading, int compassType, const std::function<void(int, int)> &onPass = {});
+    int Paint(std::int32_t heading, render::TCompassType compassType, const std::function<void(int, int)> &onPass = {});
 
     // The size has changed since the last pass began.
     bool PassDue() const { return m_passDue; }

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTest>
 
+using enum render::TCompassType;
+
 namespace {
 
 // A stand-in for a kept cell: its size, and which one it is.
@@ -151,20 +153,20 @@ void TestKeptCells::wholeCompassKept()
     QFETCH(int, side);
     ImageBox box(side, side, dpi);
     const QtCanvas &canvas = box.Surface();
-    box.Paint(45, 1);
+    box.Paint(45, ctRotatePointer);
     QCOMPARE(canvas.UprightCells().Count(), 12);
     QCOMPARE(canvas.TurnedCells().Count(), 12);
-    box.Paint(45, 0);
+    box.Paint(45, ctRotateDial);
     QCOMPARE(canvas.UprightCells().Count(), 12);
     QCOMPARE(canvas.TurnedCells().Count(), 24);
-    box.Paint(90, 1);
+    box.Paint(90, ctRotatePointer);
     QCOMPARE(canvas.UprightCells().Count(), 12);
     QCOMPARE(canvas.TurnedCells().Count(), 24);
     QVERIFY(canvas.UprightCells().Bytes() <= canvas.UprightCells().Bound());
     QVERIFY(canvas.TurnedCells().Bytes() <= canvas.TurnedCells().Bound());
 
     ImageBox fresh(side, side, dpi);
-    fresh.Paint(90, 1);
+    fresh.Paint(90, ctRotatePointer);
     QCOMPARE(box.Image(), fresh.Image());
 }
 
@@ -242,12 +244,12 @@ void TestKeptCells::sidesAfterSidesPaintAsFresh()
     for (const int side : {1, 100, 433, 1200, 433, 61, 1200, 1}) {
         reused.SetWidth(side);
         reused.SetHeight(side);
-        for (const int type : {0, 1}) {
+        for (const auto type : {ctRotateDial, ctRotatePointer}) {
             reused.Paint(30, type);
             ImageBox fresh(side, side, dpi);
             fresh.Surface().SetAntialiased(antialiased);
             fresh.Paint(30, type);
-            QVERIFY2(reused.Image() == fresh.Image(), qPrintable(QStringLiteral("side %1, type %2").arg(side).arg(type)));
+            QVERIFY2(reused.Image() == fresh.Image(), qPrintable(QStringLiteral("side %1, type %2").arg(side).arg(static_cast<int>(type))));
         }
     }
 }

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+using enum render::TCompassType;
+
 namespace {
 
 // The colour type in the IHDR chunk, which comes first.
@@ -33,7 +35,7 @@ QImage Filled(int width, int height, const std::function<QRgb(int, int)> &colour
     return image;
 }
 
-QImage Compass(int side, int heading, int type, int dpi = 96, bool antialiased = false)
+QImage Compass(int side, int heading, render::TCompassType type, int dpi = 96, bool antialiased = false)
 {
     ImageBox box(side, side, dpi);
     box.Surface().SetAntialiased(antialiased);
@@ -87,11 +89,11 @@ void TestPngEncoding::decodesToItsPixels_data()
     QTest::newRow("noise") << Filled(97, 61, [&random](int, int) { return random.generate() & 0xffffff; }) << 2;
     QTest::newRow("noise of 200 colours")
         << Filled(131, 67, [&random](int, int) { return random.bounded(200) * 0x010001u; }) << 3;
-    QTest::newRow("compass, rotate dial, 433") << Compass(433, 45, 0) << 3;
-    QTest::newRow("compass, rotate pointer, 2000") << Compass(2000, 91, 1) << 3;
-    QTest::newRow("compass, side 1") << Compass(1, 0, 0) << 3;
-    QTest::newRow("compass, 2400 dpi, 300") << Compass(300, 10, 0, 2400) << 3;
-    QTest::newRow("compass, smoothed, 999") << Compass(999, 200, 1, 96, true) << 2;
+    QTest::newRow("compass, rotate dial, 433") << Compass(433, 45, ctRotateDial) << 3;
+    QTest::newRow("compass, rotate pointer, 2000") << Compass(2000, 91, ctRotatePointer) << 3;
+    QTest::newRow("compass, side 1") << Compass(1, 0, ctRotateDial) << 3;
+    QTest::newRow("compass, 2400 dpi, 300") << Compass(300, 10, ctRotateDial, 2400) << 3;
+    QTest::newRow("compass, smoothed, 999") << Compass(999, 200, ctRotatePointer, 96, true) << 2;
 }
 
 void TestPngEncoding::decodesToItsPixels()

@@ -9,8 +9,12 @@
                 read from what the window sends the compositor
                 (WAYLAND_DEBUG), after each change it draws into a buffer of
                 the new scale, at once, with the same layout, and keeps
-                running. mutter runs on a session bus and a system bus of the
-                test's own, each process stopped by its own process group.
+                running; and the window, made anew for each change, asks
+                for its activation once at most for each Tab pressed (over
+                mutter's RemoteDesktop interface), as at first, not once
+                more for every change. mutter runs on a session bus and a
+                system bus of the test's own, each process stopped by its
+                own process group.
   x11-move      under Xvfb and openbox with two monitors whose Qt scale
                 factors are 1 and 2 (QT_SCREEN_SCALE_FACTORS), the window
                 moved from one to the other and back: its compass each time
@@ -35,6 +39,10 @@ from support.session import Session, close_window  # noqa: E402
 BUFFER = (672, 515)
 MONITOR = "1600x1200"
 DISPLAY_CONFIG = ("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig")
+REMOTE_DESKTOP = ("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop")
+TAB = 0xFF09  # its keysym
+# Tab presses after each change of scale: a round of the focus chain.
+TABS = 4
 
 
 class Mutter:
@@ -88,7 +96,33 @@ class Mutter:
                         f"[(0, 0, {scale:.1f}, 0, true, [('{connector}', '{mode}', @a{{sv}} {{}})])]", "@a{sv} {}"],
                        env=self.env, check=True, capture_output=True, timeout=10)
 
+    def add_keyboard(self):
+        """A remote desktop's keyboard, for press_tab: through a session that
+        lives as long as the test's connection to the bus."""
+        from gi.repository import Gio
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SESSION_BUS_ADDRESS"], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        path = bus.call_sync(REMOTE_DESKTOP[0], REMOTE_DESKTOP[1], REMOTE_DESKTOP[0], "CreateSession", None,
+                             None, 0, 10000, None).unpack()[0]
+        self.remote = (bus, path)
+        self.remote_call("Start", None)
+
+    def press_tab(self):
+        """A press and release of Tab on the remote desktop's keyboard."""
+        from gi.repository import GLib
+        for down in (True, False):
+            self.remote_call("NotifyKeyboardKeysym", GLib.Variant("(ub)", (TAB, down)))
+
+    def remote_call(self, method, arguments):
+        bus, path = self.remote
+        bus.call_sync(REMOTE_DESKTOP[0], path, REMOTE_DESKTOP[0] + ".Session", method, arguments, None, 0, 10000,
+                      None)
+
     def stop(self):
+        if hasattr(self, "remote"):
+            self.remote[0].close_sync(None)
+            del self.remote
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGTERM)
@@ -104,6 +138,17 @@ class Mutter:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+def activations(log):
+    """Whether the window made last has the keyboard, how many keys the
+    window has been sent, and how many activation tokens it has asked the
+    compositor for."""
+    with open(log, errors="replace") as f:
+        text = f.read()
+    focus = re.findall(r" wl_keyboard@\d+\.(enter|leave)\(", text[text.rfind("get_toplevel("):])
+    return (focus[-1:] == ["enter"], len(re.findall(r" wl_keyboard@\d+\.key\(", text)),
+            len(re.findall(r"-> xdg_activation_v1@\d+\.get_activation_token\(", text)))
 
 
 def buffers(log):
@@ -123,6 +168,7 @@ def run_wayland_live(args, workdir):
     checks = Checklist()
     with Mutter(workdir) as mutter:
         log = os.path.join(workdir, "compass.log")
+        mutter.add_keyboard()
         program = mutter.start([args.binary], "compass",
                                env=dict(mutter.env, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client"))
 
@@ -137,7 +183,10 @@ def run_wayland_live(args, workdir):
             return scales and any(m == ("buffer", *size) for m in said[scales[-1]:]) and len(said) + after
 
         seen = wait_for("the window drawn at scale 1", lambda: drawn_at(1, 0))
-        for scale in (2, 1):
+        # The seat has its keyboard from the remote desktop's first key on.
+        mutter.press_tab()
+        wait_for("the keyboard in the window", lambda: activations(log)[0], timeout=10)
+        for scale in (2, 1, 2, 1):
             mutter.set_scale(scale)
             try:
                 seen = wait_for(f"the window drawn at scale {scale}", lambda: drawn_at(scale, seen), timeout=10)
@@ -145,6 +194,18 @@ def run_wayland_live(args, workdir):
                               f"buffer {BUFFER[0] * scale} x {BUFFER[1] * scale} after the change")
             except Exception as failure:
                 checks.verify(f"scale {scale}", False, f"{failure}; the window sent {buffers(log)[seen:][-6:]}")
+            # Each focus change asks for the window's activation once: one
+            # Tab, one request at most, however often it was made anew.
+            wait_for("the keyboard in the window made anew", lambda: activations(log)[0], timeout=10)
+            _, keys, before = activations(log)
+            for _ in range(TABS):
+                mutter.press_tab()
+            wait_for("the Tabs", lambda: activations(log)[1] >= keys + 2 * TABS, timeout=10)
+            # The requests a key brings go out as the window handles it; the
+            # last ones read once they have stood for a while.
+            asked = poll(lambda: activations(log)[2] - before, lambda n: False, timeout=0.5)
+            checks.verify("activation", 0 < asked <= TABS,
+                          f"{asked} activation requests for {TABS} Tabs after the change to scale {scale}")
         check(program.poll() is None, "the program ended")
     checks.close("under mutter with the output's scale changed while the program runs")
 

@@ -5,6 +5,7 @@
 
 #include "FormLayout.h"
 #include "ScaleFollower.h"
+#include "WaylandSizeHints.h"
 #include "WindowPlacement.h"
 
 #include <QDynamicPropertyChangeEvent>
@@ -17,6 +18,7 @@ TForm::TForm(int screenPpi, QWidget *parent)
     : QWidget(parent), m_screenPpi(screenPpi), m_placement(new WindowPlacement(*this))
 {
     new ScaleFollower(*this);
+    new WaylandSizeHints(*this);
 }
 
 TForm::~TForm() = default;

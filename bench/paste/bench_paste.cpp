@@ -3,7 +3,10 @@
 
 // What a long paste costs the window: pasted with Ctrl+V into the memo or
 // the heading field of the real window, from the key press to the field at
-// rest and the box repainted.
+// rest and the box repainted; and what one keystroke costs after it. Each
+// row also says how much the process holds resident once the text is in
+// (`resident MiB`) and the most it held at any time (`peak MiB`, of the
+// whole run so far: run one row alone with --benchmark_filter for its own).
 #include "TMemo.h"
 #include "TSpinEdit.h"
 #include "U_Compass.h"
@@ -16,7 +19,42 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 namespace {
+
+double ResidentMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+double PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+void CountMemory(benchmark::State &state)
+{
+    state.counters["resident MiB"] = ResidentMiB();
+    state.counters["peak MiB"] = PeakMiB();
+}
+
+bool Shown(TForm1 &form, benchmark::State &state)
+{
+    form.show();
+    if (QTest::qWaitForWindowExposed(&form))
+        return true;
+    state.SkipWithError("the window was never shown");
+    return false;
+}
 
 void Paste(QWidget *target)
 {
@@ -28,11 +66,8 @@ void Paste(QWidget *target)
 void BM_MemoPaste(benchmark::State &state)
 {
     TForm1 form(120);
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
-        state.SkipWithError("the window was never shown");
+    if (!Shown(form, state))
         return;
-    }
     TMemo &memo = *form.Memo1;
     const QString stated = memo.toPlainText();
     QApplication::clipboard()->setText(QString(state.range(0), u'x'));
@@ -59,11 +94,8 @@ BENCHMARK(BM_MemoPaste)
 void BM_HeadingPaste(benchmark::State &state, const char *ending)
 {
     TForm1 form(120);
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) {
-        state.SkipWithError("the window was never shown");
+    if (!Shown(form, state))
         return;
-    }
     QLineEdit *editor = form.Heading->Editor();
     const QString tail = QString::fromLatin1(ending);
     QApplication::clipboard()->setText(QString(state.range(0) - tail.size(), u'0') + tail);
@@ -79,9 +111,72 @@ void BM_HeadingPaste(benchmark::State &state, const char *ending)
         QCoreApplication::processEvents();
     }
     state.counters["final"] = form.Heading->Value();
+    CountMemory(state);
 }
-BENCHMARK_CAPTURE(BM_HeadingPaste, stays, "45")->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadingPaste, stays, "45")->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HeadingPaste, folds, "4000")->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// One key typed at the end of `state.range(0)` characters pasted into the
+// memo, as a line without a space (`run`) or as words (`words`), from the
+// key press to the box repainted. Each keystroke adds a character, which
+// the next one follows.
+void BM_MemoKeyAfterPaste(benchmark::State &state, QChar letter)
+{
+    TForm1 form(120);
+    if (!Shown(form, state))
+        return;
+    TMemo &memo = *form.Memo1;
+    QString text(state.range(0), letter);
+    if (letter == u' ')
+        for (qsizetype i = 0; i < text.size(); i += 8)
+            text.replace(i, 7, QStringLiteral("compass"));
+    QApplication::clipboard()->setText(text);
+    text.clear();
+    memo.setFocus();
+    memo.moveCursor(QTextCursor::End);
+    Paste(&memo);
+    QApplication::clipboard()->clear();
+    memo.viewport()->repaint();
+    QCoreApplication::processEvents();
+    CountMemory(state);
+    for (auto _ : state) {
+        QTest::keyClick(&memo, Qt::Key_N);
+        memo.viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK_CAPTURE(BM_MemoKeyAfterPaste, run, u'x')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemoKeyAfterPaste, words, u' ')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// One key typed at the end of `state.range(0)` characters pasted into the
+// heading field, zeros and then "45", through the fold, to the field
+// repainted: a zero typed at the start, which the next keystroke's Backspace
+// takes back, so that the field reads 45 throughout.
+void BM_HeadingKeyAfterPaste(benchmark::State &state)
+{
+    TForm1 form(120);
+    if (!Shown(form, state))
+        return;
+    QLineEdit *editor = form.Heading->Editor();
+    QApplication::clipboard()->setText(QString(state.range(0) - 2, u'0') + QStringLiteral("45"));
+    form.Heading->setFocus();
+    editor->selectAll();
+    Paste(editor);
+    QApplication::clipboard()->clear();
+    form.Heading->repaint();
+    QCoreApplication::processEvents();
+    CountMemory(state);
+    editor->setCursorPosition(0);
+    bool typed = false;
+    for (auto _ : state) {
+        QTest::keyClick(editor, typed ? Qt::Key_Backspace : Qt::Key_0);
+        typed = !typed;
+        form.Heading->repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["final"] = form.Heading->Value();
+}
+BENCHMARK(BM_HeadingKeyAfterPaste)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "ActiveWindow.h"
+#include "IntegerText.h"
 #include "TSpinEdit.h"
 
 #include <QApplication>
@@ -247,7 +248,9 @@ void TestSpinEdit::userEdits_data()
 }
 
 // Keys are typed characters, and <name> for an editing key: each one
-// counts as one change of the text except the ones that only select.
+// counts as one change of the text except the ones that only select. The
+// value, read before every key and in every change, is the text's as it
+// then stands.
 void TestSpinEdit::userEdits()
 {
     QFETCH(QString, before);
@@ -260,11 +263,17 @@ void TestSpinEdit::userEdits()
     w.SetText(before);
     QApplication::clipboard()->setText(clipboard);
     QStringList texts;  // the text each change event sees
-    connect(w.field, &TSpinEdit::OnChange, this, [&] { texts << w.field->Text(); });
+    const auto readsItsText = [&w] { return w.field->Value() == ReadWholeNumber(w.field->Text()).value_or(-3600); };
+    bool valuesRead = true;
+    connect(w.field, &TSpinEdit::OnChange, this, [&] {
+        texts << w.field->Text();
+        valuesRead &= readsItsText();
+    });
 
     int changes = 0;
     QWidget *editor = w.editor();
     for (qsizetype i = 0; i < keys.size(); ++i) {
+        valuesRead &= readsItsText();
         if (keys[i] != u'<') {
             QTest::keyClick(editor, keys[i].toLatin1());
             ++changes;
@@ -295,6 +304,8 @@ void TestSpinEdit::userEdits()
     QCOMPARE(w.field->Text(), after);
     QCOMPARE(texts.size(), changes);
     QCOMPARE(texts.last(), after);
+    QVERIFY(valuesRead);
+    QCOMPARE(w.field->Value(), ReadWholeNumber(after).value_or(-3600));
 }
 
 void TestSpinEdit::typedKeys_data()

@@ -5,6 +5,7 @@
 #include "U_Compass.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -44,6 +45,24 @@ QStringList WordWrapped(const TMemo &memo)
     return lines;
 }
 
+// Whether the text holds a run of more than TMemo::LongRun characters
+// without a space, read from the whole text afresh.
+bool HasLongRun(const QString &text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > TMemo::LongRun)
+            return true;
+    }
+    return false;
+}
+
+QTextOption::WrapMode WrapFor(const QString &text)
+{
+    return HasLongRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 } // namespace
 
 class TestMemoWrap : public QObject {
@@ -55,6 +74,8 @@ private slots:
     void wordWiderThanTheBoxBreaksInside_data();
     void wordWiderThanTheBoxBreaksInside();
     void byWordsAgainOnceTheLongRunGoes();
+    void wrapFollowsEveryEdit_data();
+    void wrapFollowsEveryEdit();
 };
 
 void TestMemoWrap::statedTextWrapsByWords_data()
@@ -139,6 +160,54 @@ void TestMemoWrap::byWordsAgainOnceTheLongRunGoes()
     QCOMPARE(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QCOMPARE(Lines(memo), stated);
     QCOMPARE(Lines(memo), WordWrapped(memo));
+}
+
+void TestMemoWrap::wrapFollowsEveryEdit_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u, 4u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// The wrap follows the text through a long sequence of edits of every kind
+// (typed, pasted, cut and undone; runs made, split, joined and shortened
+// at their ends, in their middle and across paragraphs), always as a reading
+// of the whole text afresh would choose it.
+void TestMemoWrap::wrapFollowsEveryEdit()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    TMemo memo;
+    memo.resize(400, 300);
+    const auto piece = [&random] {
+        switch (random.bounded(6)) {
+        case 0: return QString(u' ');
+        case 1: return QString(QChar::LineSeparator);
+        case 2: return QStringLiteral("\n");
+        case 3: return QString(int(random.bounded(50)), u'x');
+        default: return QString(int(random.bounded(TMemo::LongRun / 2, TMemo::LongRun + 200)), u'y');
+        }
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int length = memo.document()->characterCount() - 1;
+        QTextCursor cursor(memo.document());
+        cursor.setPosition(int(random.bounded(length + 1)));
+        const int kind = int(random.bounded(10));
+        if (kind < 5) {
+            cursor.insertText(piece() + (random.bounded(2) ? piece() : QString()));
+        } else if (kind < 8) {
+            cursor.setPosition(std::min(cursor.position() + int(random.bounded(TMemo::LongRun / 4)), length),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else if (kind == 8) {
+            memo.undo();
+        } else if (random.bounded(4) == 0) {
+            memo.setPlainText(piece() + piece());
+        } else {
+            memo.redo();
+        }
+        QVERIFY2(memo.wordWrapMode() == WrapFor(memo.toPlainText()), qPrintable(QStringLiteral("step %1").arg(step)));
+    }
 }
 
 QTEST_MAIN(TestMemoWrap)

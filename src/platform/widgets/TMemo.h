@@ -5,6 +5,8 @@
 
 #include <QPlainTextEdit>
 
+#include <vector>
+
 // Editable, word-wrapped text without scroll bars; Tab moves the focus on.
 // Qt's wrap inside a word takes time growing with the square of its length
 // (a pasted megabyte without a space: over a minute), so while the text holds
@@ -19,5 +21,22 @@ public:
     static constexpr qsizetype LongRun = 4096;
 
 private:
-    void FitWrapToText();
+    // A run of more than LongRun characters without a space, from `start`
+    // up to `end`, in the document's positions.
+    struct Run {
+        int start;
+        int end;
+    };
+
+    void FitWrapToText(int position, int removed, int added);
+    void FindAllRuns();
+    void FindRuns(int from, int to, int before, int after);
+    int SpacelessBefore(int position) const;
+    int SpacelessFrom(int position) const;
+    QString Text(int from, int to) const;
+
+    // The long runs, in order: kept in step with every change, so that a
+    // change costs what it changed and not the whole text.
+    std::vector<Run> m_runs;
+    int m_characters = 0; // the document's character count they hold for
 };

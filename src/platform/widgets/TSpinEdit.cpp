@@ -145,6 +145,9 @@ TSpinEdit::TSpinEdit(QWidget *parent) : QWidget(parent), m_field(new Field(this)
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // Every change of the text tells of it here, written or edited; an edit
+    // tells textEdited first, which reads the value in the change event.
+    connect(m_field, &QLineEdit::textChanged, this, [this] { m_read = false; });
     connect(m_field, &QLineEdit::textEdited, this, &TSpinEdit::Changed);
     LayOutField();
 }
@@ -153,7 +156,11 @@ TSpinEdit::~TSpinEdit() = default;
 
 int TSpinEdit::Value() const
 {
-    return ReadWholeNumber(m_field->text()).value_or(m_minValue);
+    if (!m_read) {
+        m_reading = ReadWholeNumber(m_field->text());
+        m_read = true;
+    }
+    return m_reading.value_or(m_minValue);
 }
 
 void TSpinEdit::setValue(int value)
@@ -176,6 +183,7 @@ void TSpinEdit::Write(qint64 value)
 
 void TSpinEdit::Changed()
 {
+    m_read = false;
     ++m_changing;
     emit OnChange(this);
     if (--m_changing > 0)

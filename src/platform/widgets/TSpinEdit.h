@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QStyleOptionSpinBox;
@@ -103,4 +104,8 @@ private:
     QBasicTimer m_repeat;
     int m_wheel = 0;     // wheel movement short of a notch, in eighths of a degree
     int m_changing = 0;  // OnChange runs under way, nested ones included
+    // The text's reading, made on the first read after a change of the text
+    // and kept until the next: a handler reads the value many times a change.
+    mutable bool m_read = false;
+    mutable std::optional<int> m_reading;
 };

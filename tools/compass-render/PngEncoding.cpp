@@ -3,13 +3,18 @@
 
 #include "PngEncoding.h"
 
+#if COMPASS_PNG_ISAL
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#else
+#include <zlib.h>
+#endif
 
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -126,6 +131,16 @@ private:
     Palette m_palette;
 };
 
+// Room for 64 KiB or more after the first `used` bytes of `out`: the bytes
+// free there, as the deflaters' 32-bit counts take them.
+qsizetype MakeRoom(QByteArray &out, qsizetype used)
+{
+    if (out.size() - used < 64 * 1024)
+        out.resize(std::max<qsizetype>(out.size() * 2, 256 * 1024));
+    return std::min<qsizetype>(out.size() - used, UINT32_MAX);
+}
+
+#if COMPASS_PNG_ISAL
 // A zlib stream made by ISA-L's level 1 deflate, fed a batch at a time.
 class Deflate {
 public:
@@ -146,10 +161,8 @@ public:
         s.end_of_stream = last;
         s.flush = NO_FLUSH;
         while (s.avail_in > 0 || (last && s.internal_state.state != ZSTATE_END)) {
-            if (m_out.size() - qsizetype(s.total_out) < 64 * 1024)
-                m_out.resize(std::max<qsizetype>(m_out.size() * 2, 256 * 1024));
+            s.avail_out = static_cast<uint32_t>(MakeRoom(m_out, s.total_out));
             s.next_out = reinterpret_cast<uint8_t *>(m_out.data()) + s.total_out;
-            s.avail_out = static_cast<uint32_t>(std::min<qsizetype>(m_out.size() - s.total_out, UINT32_MAX));
             if (isal_deflate(&s) != COMP_OK)
                 return false;
         }
@@ -168,6 +181,52 @@ private:
     QByteArray m_out;
 };
 
+quint32 Crc(const uchar *data, qsizetype size)
+{
+    return crc32_gzip_refl(0, data, static_cast<uint64_t>(size));
+}
+#else
+// A zlib stream made by zlib at its default level, where the build has no
+// ISA-L: smaller, and many times slower.
+class Deflate {
+public:
+    Deflate() : m_ok(deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK) {}
+    ~Deflate() { deflateEnd(&m_stream); }
+    Deflate(const Deflate &) = delete;
+    Deflate &operator=(const Deflate &) = delete;
+
+    bool Add(uchar *data, qsizetype size, bool last)
+    {
+        m_stream.next_in = data;
+        m_stream.avail_in = static_cast<uInt>(size);
+        int status = Z_OK;
+        while (m_ok && (m_stream.avail_in > 0 || (last && status != Z_STREAM_END))) {
+            m_stream.avail_out = static_cast<uInt>(MakeRoom(m_out, qsizetype(m_stream.total_out)));
+            m_stream.next_out = reinterpret_cast<Bytef *>(m_out.data()) + m_stream.total_out;
+            status = deflate(&m_stream, last ? Z_FINISH : Z_NO_FLUSH);
+            m_ok = status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR;
+        }
+        return m_ok;
+    }
+
+    QByteArray Stream()
+    {
+        m_out.truncate(qsizetype(m_stream.total_out));
+        return std::move(m_out);
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ok;
+    QByteArray m_out;
+};
+
+quint32 Crc(const uchar *data, qsizetype size)
+{
+    return static_cast<quint32>(crc32(0, data, static_cast<uInt>(size)));
+}
+#endif
+
 void Chunk(QByteArray &png, const char (&type)[5], QByteArrayView data)
 {
     const qsizetype start = png.size();
@@ -175,8 +234,7 @@ void Chunk(QByteArray &png, const char (&type)[5], QByteArrayView data)
     qToBigEndian(static_cast<quint32>(data.size()), png.data() + start);
     std::memcpy(png.data() + start + 4, type, 4);
     png.append(data);
-    const auto *typed = reinterpret_cast<const uint8_t *>(png.constData() + start + 4);
-    const quint32 crc = crc32_gzip_refl(0, typed, static_cast<uint64_t>(data.size() + 4));
+    const quint32 crc = Crc(reinterpret_cast<const uchar *>(png.constData() + start + 4), data.size() + 4);
     png.resize(png.size() + 4);
     qToBigEndian(crc, png.data() + png.size() - 4);
 }

@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication application(argc, argv);
     QLabel label(QStringLiteral("Compass Drawing Demo"));
-    label.resize(888, 643);
+    label.resize(COMPASS_DESIGN_WIDTH, COMPASS_DESIGN_HEIGHT); // the window's stored size
     label.show();
     return application.exec();
 }

@@ -19,13 +19,14 @@ import sys
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support import design  # noqa: E402
 from support.checks import PATIENCE, Checklist, Failure, poll, run_in_scratch  # noqa: E402
 from support.pixels import grab  # noqa: E402
 from support.session import Session, close_window  # noqa: E402
 
 # Where the window's stored layout puts the controls, in client pixels at 120
 # pixels per inch.
-CLIENT = (888, 643)
+CLIENT = design.DESIGN_SIZE
 FIELD_TEXT = (695, 97)
 UP_ARROW = (736, 89)
 DOWN_ARROW = (736, 105)
@@ -135,7 +136,7 @@ def Apart(a, b, period=360.0):
 def run(binary, workdir):
     checks = Checklist()
     verify = checks.verify
-    with Session(workdir, dpi=120, screen="1280x1024") as session:
+    with Session(workdir, dpi=design.DESIGN_DPI, screen="1280x1024") as session:
         window = Window(session, binary)
         verify("layout", window.size() == CLIENT, f"client area {window.size()} as stored, {CLIENT}")
         window.click(FIELD_TEXT)

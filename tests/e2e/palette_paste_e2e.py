@@ -22,14 +22,15 @@ import time
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support import design  # noqa: E402
 from support.checks import check, run_in_scratch, wait_for  # noqa: E402
 from support.pixels import grab  # noqa: E402
 from support.session import Session, close_window  # noqa: E402
 
 SCHEME = "/usr/share/qt6ct/colors/darker.conf"
 WINDOW_COLOUR = (0x22, 0x20, 0x20)  # the scheme's window colour
-MEMO = (25, 30, 360, 467)           # left, top, width, height in the client area at 120 dpi
-FOOTER = (0, 620, 888, 23)
+MEMO = design.RECTS["Memo1"]  # left, top, width, height in the client area
+FOOTER = design.RECTS["StaticText1"]
 PASTE = 256 * 1024
 ANSWER_WITHIN = 3.0
 
@@ -68,7 +69,7 @@ def hexed(rgb):
 
 
 def run(args, workdir):
-    with Session(workdir, dpi=120, screen="1280x1024") as session:
+    with Session(workdir, dpi=design.DESIGN_DPI, screen="1280x1024") as session:
         config = os.path.join(session.env["XDG_CONFIG_HOME"], "qt6ct")
         os.makedirs(config)
         with open(os.path.join(config, "qt6ct.conf"), "w") as f:

@@ -52,6 +52,7 @@ sys.dont_write_bytecode = True  # the support package's byte code stays out of t
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from support.checks import Checklist, Failure, check, poll, run_in_scratch, wait_for  # noqa: E402
 from support.compass import check_compass  # noqa: E402
+from support import design  # noqa: E402
 from support.session import TITLE, WINDOW_MANAGERS, Session, close_window  # noqa: E402
 from Xlib import X, error as xerror, protocol  # noqa: E402
 
@@ -60,9 +61,10 @@ CHECKS = ("placed", "steady", "no-resize", "moved", "kept", "icons", "focus", "t
 # side with the primary one on the right.
 SCREEN = (1280, 1024)
 MONITORS = {None: [], "primary-right": [("left", 0, 1280), ("*right", 1280, 1280)]}
-# The window at 120 pixels per inch, and its compass (left, top, side).
-CLIENT = (888, 643)
-COMPASS = (432, 128, 433)
+# The window at its stored layout's resolution, and its compass (left, top,
+# side: the box squared to its width).
+CLIENT = design.DESIGN_SIZE
+COMPASS = design.RECTS["Compass"][:3]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 # How long the window is watched from its mapping on for a move: longer
 # than any window manager here takes to frame it and report the frame.
@@ -247,7 +249,7 @@ def run(args, workdir):
     monitors = MONITORS[args.monitors]
     screen = (sum(width for _, _, width in monitors) or SCREEN[0], SCREEN[1])
     primary = next(((left, width) for name, left, width in monitors if name.startswith("*")), (0, SCREEN[0]))
-    with Session(workdir, dpi=120, screen="x".join(map(str, screen)), wm=args.wm) as session:
+    with Session(workdir, dpi=design.DESIGN_DPI, screen="x".join(map(str, screen)), wm=args.wm) as session:
         desk = Desk(session)
         for name, left, width in monitors:
             # The first takes Xvfb's one output, so that no monitor of the

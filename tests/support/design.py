@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Facts of the program's design that the tests check against, read from
 the one place in the source that states each: the compass's colours from
-the paint pass's header, the window's design size from its stored layout."""
+the paint pass's header, the window's design size and its controls' places
+from its stored layout."""
 
 import os
 import re
@@ -27,15 +28,29 @@ def _colours():
     return colours
 
 
+def _rect(widget):
+    rect = widget.find("property[@name='geometry']/rect")
+    return tuple(int(rect.findtext(k)) for k in ("x", "y", "width", "height"))
+
+
 def _design():
-    """The window's client size in its stored layout, and the resolution it
-    is stored at."""
+    """The window's client size in its stored layout, the resolution it is
+    stored at, and each control's (left, top, width, height) in the client
+    area, its parents' places added."""
     top = ElementTree.fromstring(_read("src/app/U_Compass.ui")).find("widget")
-    rect = top.find("property[@name='geometry']/rect")
     dpi = top.find("property[@name='PixelsPerInch']/number")
-    return (int(rect.findtext("width")), int(rect.findtext("height"))), int(dpi.text)
+    rects = {}
+
+    def walk(parent, left, top):
+        for child in parent.findall("widget"):
+            x, y, width, height = _rect(child)
+            rects[child.get("name")] = (left + x, top + y, width, height)
+            walk(child, left + x, top + y)
+
+    walk(top, 0, 0)
+    return _rect(top)[2:], int(dpi.text), rects
 
 
 COLOURS = _colours()
 FACE, OUTLINE, DIAL, POINTER, TAIL = (COLOURS[k] for k in ("face", "outline", "dial", "pointer", "tail"))
-DESIGN_SIZE, DESIGN_DPI = _design()
+DESIGN_SIZE, DESIGN_DPI, RECTS = _design()

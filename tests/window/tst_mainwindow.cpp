@@ -25,6 +25,9 @@
 
 namespace {
 
+// The window's client size in its stored layout, at the layout's resolution.
+const QSize DesignSize(COMPASS_DESIGN_WIDTH, COMPASS_DESIGN_HEIGHT);
+
 QWidget *Control(TForm1 &form, const QString &name)
 {
     return form.findChild<QWidget *>(name);
@@ -70,7 +73,7 @@ void TestMainWindow::geometryAt120_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
 
-    QTest::newRow("window client area") << "TForm1" << QRect(0, 0, 888, 643);
+    QTest::newRow("window client area") << "TForm1" << QRect(QPoint(0, 0), DesignSize);
     QTest::newRow("footer along the bottom") << "StaticText1" << QRect(0, 620, 888, 23);
     QTest::newRow("panel above the footer") << "Panel1" << QRect(0, 0, 888, 620);
     QTest::newRow("compass before its first paint") << "Compass" << QRect(432, 128, 433, 457);
@@ -348,11 +351,11 @@ void TestMainWindow::focusAndTabOrder()
 void TestMainWindow::sizeHoldsAgainstResize()
 {
     TForm1 form(120);
-    QCOMPARE(form.minimumSize(), QSize(888, 643));
-    QCOMPARE(form.maximumSize(), QSize(888, 643));
+    QCOMPARE(form.minimumSize(), DesignSize);
+    QCOMPARE(form.maximumSize(), DesignSize);
     QVERIFY(ShowActive(form));
-    form.resize(1000, 800);
-    QCOMPARE(form.size(), QSize(888, 643));
+    form.resize(DesignSize + QSize(112, 157));
+    QCOMPARE(form.size(), DesignSize);
 }
 
 void TestMainWindow::imposedStateTakenBack_data()

@@ -26,7 +26,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from support.atspi import Reader, find  # noqa: E402
+from support.atspi import Reader, find, labels  # noqa: E402
 from support.checks import Failure, check, run_in_scratch, wait_for  # noqa: E402
 from support.session import TITLE, Bus, Session, close_window  # noqa: E402
 
@@ -61,19 +61,24 @@ def run(args, workdir):
         # What a screen reader finds, control by control.
         frame = find(reader, app, "frame", TITLE)
         footer_text = "© 2026 The Compass developers · " + args.home_page
-        for role, name in (("spin button", CAPTION), ("label", CAPTION), ("panel", "Compass type"),
+        for role, name in (("spin button", ""), ("label", CAPTION), ("panel", "Compass type"),
                            ("radio button", "Rotate dial"), ("radio button", "Rotate pointer"),
                            ("text", "About the drawing"), ("link", footer_text), ("image", "Compass")):
             find(reader, frame, role, name)
         # One frame, the window: the panel inside it is no window of its own.
         frames = [n.get_name() for n in reader.nodes(app) if n.get_role_name() == "frame"]
         check(frames == [TITLE], f"frames in the tree: {frames}")
-        # The heading field: one spin button, its value read from its text.
-        heading = find(reader, frame, "spin button", CAPTION)
+        # The heading field: one spin button, its value read from its text,
+        # named by the caption that labels it and by nothing else, so that a
+        # screen reader that reads both says the caption once.
+        heading = find(reader, frame, "spin button", "")
+        check(labels(heading) == [CAPTION], f"the heading field is labelled by {labels(heading)}")
         limits = (heading.get_current_value(), heading.get_minimum_value(), heading.get_maximum_value(),
                   heading.get_minimum_increment())
         check(limits == (45, -3600, 3600, 1), f"the heading's value, limits and step: {limits}")
         check(heading.get_child_count() == 0, f"the heading field has {heading.get_child_count()} children")
+        check(heading.get_text(0, -1) == "45" and heading.get_character_count() == 2,
+              f"the heading field's text: {heading.get_text(0, -1)!r}")
         compass = find(reader, frame, "image", "Compass")
         check(compass.get_description() == "heading 45 degrees, rotate dial",
               f"the compass at start: {compass.get_description()!r}")
@@ -92,7 +97,7 @@ def run(args, workdir):
         reader.wait("the memo focused", lambda: ("text", "About the drawing") in reader.focused
                     or memo.get_state_set().contains(focused))
         session.xdotool("key", "Tab")
-        reader.wait("the heading field focused", lambda: reader.focused[-1:] == [("spin button", CAPTION)])
+        reader.wait("the heading field focused", lambda: reader.focused[-1:] == [("spin button", "")])
         steps = (("3", "heading 3 degrees, rotate dial"), ("6", "heading 36 degrees, rotate dial"),
                  ("1", "heading 1 degree, rotate dial"), ("Tab", None), ("Down", "heading 1 degree, rotate pointer"))
         changes = 0
@@ -116,7 +121,7 @@ def run(args, workdir):
               f"description changes from {reader.descriptions}, expected {changes} from the compass")
         # The field was told each heading as it came to stand, the folded 1
         # and never 361.
-        told = [(CAPTION, 3), (CAPTION, 36), (CAPTION, 1)]
+        told = [("", 3), ("", 36), ("", 1)]
         check([(name, value) for role, name, value in reader.values] == told
               and all(role == "spin button" for role, name, value in reader.values),
               f"value changes {reader.values}, expected {told}")
@@ -126,18 +131,38 @@ def run(args, workdir):
         # 65 x 34 in the layout at 120 dpi), then a paste that folds. Each
         # value change is heard from the focused spin button.
         session.xdotool("key", "shift+Tab", "shift+Tab")
-        reader.wait("the heading field focused again", lambda: reader.focused[-1:] == [("spin button", CAPTION)])
+        reader.wait("the heading field focused again", lambda: reader.focused[-1:] == [("spin button", "")])
         clipboard = session.start(["xclip", "-selection", "clipboard", "-quiet"], "xclip", stdin=subprocess.PIPE)
         clipboard.stdin.write(b"1000")
         clipboard.stdin.close()
         up_arrow = ["mousemove", "--window", wid, str(680 + 65 - 8), str(80 + 9), "click", "1"]
         for action, value in ((["key", "Up"], 2), (up_arrow, 3), (["key", "ctrl+a", "ctrl+v"], 280)):
             session.xdotool(*action)
-            reader.wait(f"the value {value} heard", lambda: reader.values[-1:] == [("spin button", CAPTION, value)])
+            reader.wait(f"the value {value} heard", lambda: reader.values[-1:] == [("spin button", "", value)])
         check(heading.get_current_value() == 280, f"the heading reads {heading.get_current_value()}")
+
+        # The caret and the selection in "280", the caret at its end: each
+        # move told from the field, as the typing before was.
+        field = ("spin button", "")
+        for key, told_now, caret, selection in (("Home", ["caret 0"], 0, (0, 0)), ("Right", ["caret 1"], 1, (0, 0)),
+                                                ("shift+End", ["selection"], 3, (1, 3)),
+                                                ("Left", ["selection", "caret 1"], 1, (0, 0))):
+            before = len(reader.carets)
+            session.xdotool("key", key)
+            try:
+                reader.wait(f"the caret told after {key}", lambda: [c[2] for c in reader.carets[before:]] == told_now)
+            except Failure:
+                raise Failure(f"after {key} the field told {reader.carets[before:]}, expected {told_now}")
+            span = heading.get_selection(0) if heading.get_n_selections() else None
+            check(heading.get_caret_offset() == caret and ((span.start_offset, span.end_offset) if span else (0, 0))
+                  == selection, f"after {key}: caret {heading.get_caret_offset()}, selection {span and (span.start_offset, span.end_offset)}")
+        # Moved by assistive technology.
+        check(heading.set_caret_offset(2), "the caret could not be set")
+        reader.wait("the caret set told", lambda: reader.carets[-1:] == [(*field, "caret 2")])
+        check({c[:2] for c in reader.carets} == {field}, f"caret moves told from {set(c[:2] for c in reader.carets)}")
         session.xdotool("key", "Tab", "Tab")
         reader.wait("the memo focused once more", lambda: reader.focused[-1:] == [("text", "About the drawing")])
-        told += [(CAPTION, 2), (CAPTION, 3), (CAPTION, 280)]
+        told += [("", 2), ("", 3), ("", 280)]
         check([(name, value) for role, name, value in reader.values] == told,
               f"value changes {reader.values}, expected {told}")
 
@@ -147,7 +172,7 @@ def run(args, workdir):
             switch(bus, True, [args.switch_on])
             session.xdotool("key", "Tab")
             reader.wait("the heading field focused after the bus came back",
-                        lambda: reader.focused[-1:] == [("spin button", CAPTION)])
+                        lambda: reader.focused[-1:] == [("spin button", "")])
 
         # The footer is out of the keyboard's reach; its press action follows it.
         footer = find(reader, frame, "link", footer_text)

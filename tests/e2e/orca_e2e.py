@@ -6,7 +6,8 @@ screen reader, on the desktop's accessibility bus, and reads what Orca
 would say from its debug log (speech itself is off: -d speech): the heading
 field spoken as a spin button by its caption and its value when Tab reaches
 it, each step of the Up key spoken as the new heading, and a paste that
-folds spoken as the folded heading. With --orca-after-window Orca starts
+folds spoken as the folded heading; the character at the caret as Home and
+Right move it, and where-am-I saying the field's caption once. With --orca-after-window Orca starts
 once the window shows, on a bus that was off until then, as a user turns
 the screen reader on while the program runs; Orca switches the bus on.
 
@@ -118,9 +119,20 @@ def run_with_orca(args, workdir):
 
         session.xdotool("key", "Tab")
         said = orca.hear("Heading angle in degrees 45 spin button.", said)
+        # The field's text read as a text field's: the character at the
+        # caret as it moves; where-am-I says the caption once.
+        for key, heard in (("Home", "4"), ("Right", "5"),
+                           ("KP_Enter", "Heading angle in degrees spin button 45.")):
+            session.xdotool("key", key)
+            said = orca.hear(heard, said)
+        # Each step said once, as the value, and not again for the caret
+        # that the new text moves.
+        stepped = said
         for value in ("46", "47"):
             session.xdotool("key", "Up")
             said = orca.hear(value, said)
+        steps = [s for s in orca.spoken()[stepped:] if s in ("46", "47")]
+        check(steps == ["46", "47"], f"Orca said the steps as {steps}")
 
         # A paste of 1000 folds to 280 inside the change: Orca hears the
         # folded heading and none of the values on the way.

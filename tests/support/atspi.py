@@ -22,14 +22,20 @@ class Reader:
         self.descriptions = []  # the name of each object whose description changed
         self.focused = []       # (role, name) of each object that took the focus
         self.values = []        # (role, name, current value) of each object whose value changed
+        self.carets = []        # (role, name, "caret N" or "selection") of each caret move and selection change
         self._listener = Atspi.EventListener.new(self._on_event)
         self._listener.register("object:property-change:" + DESCRIPTION)
         self._listener.register("object:property-change:accessible-value")
         self._listener.register("object:state-changed:focused")
+        self._listener.register("object:text-caret-moved")
+        self._listener.register("object:text-selection-changed")
 
     def _on_event(self, event):
         source = event.source
-        if event.type == "object:property-change:accessible-value":
+        if event.type.startswith("object:text-"):
+            what = f"caret {event.detail1}" if event.type == "object:text-caret-moved" else "selection"
+            self.carets.append((source.get_role_name(), source.get_name(), what))
+        elif event.type == "object:property-change:accessible-value":
             self.values.append((source.get_role_name(), source.get_name(), source.get_current_value()))
         elif event.type.startswith("object:property-change"):
             self.descriptions.append(source.get_name())
@@ -62,6 +68,14 @@ class Reader:
             self.pump()
             return probe()
         return wait_for(what, pumped, timeout)
+
+
+def labels(node):
+    """The names of what the node is labelled by."""
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == relation.get_relation_type().LABELLED_BY:
+            return [relation.get_target(i).get_name() for i in range(relation.get_n_targets())]
+    return []
 
 
 def find(reader, app, role, name):

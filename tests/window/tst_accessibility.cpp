@@ -107,6 +107,11 @@ private slots:
     void headingValueIsReadFromTheText();
     void headingValueSetByAssistiveTechnology_data();
     void headingValueSetByAssistiveTechnology();
+    void headingTextIsTheFieldsText_data();
+    void headingTextIsTheFieldsText();
+    void headingTextWrittenByAssistiveTechnology_data();
+    void headingTextWrittenByAssistiveTechnology();
+    void headingCharactersLieInTheField();
     void footerIsALinkThatOpens();
     void compassDescriptionFollowsChanges_data();
     void compassDescriptionFollowsChanges();
@@ -126,8 +131,8 @@ void TestAccessibility::namesAndRoles_data()
 
     QTest::newRow("window, its caption") << "TForm1" << QAccessible::Window << "Compass Drawing Demo";
     QTest::newRow("panel, a pane inside the window") << "Panel1" << QAccessible::Pane << "";
-    QTest::newRow("heading field, a spin button named by its caption") << "Heading" << QAccessible::SpinBox
-                                                                       << "Heading angle in degrees";
+    // Named by its caption through the label relation alone (below).
+    QTest::newRow("heading field, a spin button with no name of its own") << "Heading" << QAccessible::SpinBox << "";
     QTest::newRow("heading caption") << "Label1" << QAccessible::StaticText << "Heading angle in degrees";
     QTest::newRow("compass type group") << "TypeGrp" << QAccessible::Grouping << "Compass type";
     QTest::newRow("rotate dial item") << "TypeGrp.0" << QAccessible::RadioButton << "Rotate dial";
@@ -161,6 +166,7 @@ void TestAccessibility::captionIsTheHeadingFieldsBuddy()
     const auto labels = Accessible(form.Heading)->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first().first, Accessible(form.Label1));
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QString("Heading angle in degrees"));
 
     // The buddy hands the focus it is given on to the editor.
     QVERIFY(ShowActive(form));
@@ -172,14 +178,18 @@ void TestAccessibility::headingFieldIsOneSpinButton()
 {
     TForm1 form(120);
     QAccessibleInterface *field = Accessible(form.Heading);
-    // Its text part is no child: a screen reader meets one control. Nor has
-    // the text part a text of its own, whose caret and selection a screen
-    // reader would follow in place of the field.
+    // Its text part is no child: a screen reader meets one control, whose
+    // text is the text part's. The text part is no object at all: Qt's
+    // bridge puts an interface that is not valid nowhere in the tree and
+    // sends its events from no object, so that it neither claims the focus
+    // beside the field nor tells a caret of its own.
     QCOMPARE(field->childCount(), 0);
     QAccessibleInterface *editor = Accessible(form.Heading->Editor());
     QVERIFY(editor);
+    QVERIFY(!editor->isValid());
     QVERIFY(!editor->textInterface());
-    QCOMPARE(editor->role(), QAccessible::Client);
+    QVERIFY(field->textInterface());
+    QVERIFY(field->state().editable);
     QAccessibleValueInterface *value = field->valueInterface();
     QVERIFY(value);
     QCOMPARE(value->minimumValue().toInt(), -3600);
@@ -248,6 +258,141 @@ void TestAccessibility::headingValueSetByAssistiveTechnology()
     QCOMPARE(form.Heading->Text(), text);
     QCOMPARE(runs, changes);
     QCOMPARE(Accessible(form.Heading)->valueInterface()->currentValue().toInt(), text.toInt());
+}
+
+void TestAccessibility::headingTextIsTheFieldsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("selectionStart");  // -1: none
+    QTest::addColumn<int>("selectionLength");
+
+    QTest::newRow("as started, caret at the end") << "45" << 2 << -1 << 0;
+    QTest::newRow("caret at the start") << "45" << 0 << -1 << 0;
+    QTest::newRow("all selected") << "-3600" << 5 << 0 << 5;
+    QTest::newRow("the middle selected") << "$FFFF" << 3 << 1 << 2;
+    QTest::newRow("empty") << "" << 0 << -1 << 0;
+    QTest::newRow("40,000 spaces, then 45, the last three selected") << QString(40000, u' ') + "45" << 40002 << 39999 << 3;
+}
+
+// What assistive technology reads through the field's text: the text part's
+// text, caret and selection, as they stand.
+void TestAccessibility::headingTextIsTheFieldsText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    TForm1 form(120);
+    QLineEdit *editor = form.Heading->Editor();
+    editor->setText(text);
+    editor->setCursorPosition(cursor);
+    if (selectionStart >= 0)
+        editor->setSelection(selectionStart, selectionLength);
+    QAccessibleTextInterface *field = Accessible(form.Heading)->textInterface();
+    QCOMPARE(field->characterCount(), text.size());
+    QCOMPARE(field->text(0, field->characterCount()), text);
+    QCOMPARE(field->text(1, 3), text.mid(1, 2));
+    QCOMPARE(field->cursorPosition(), cursor);
+    QCOMPARE(field->selectionCount(), selectionStart >= 0 ? 1 : 0);
+    int start = -1;
+    int end = -1;
+    field->selection(0, &start, &end);
+    QCOMPARE(QPair(start, end), selectionStart >= 0 ? QPair(selectionStart, selectionStart + selectionLength)
+                                                    : QPair(0, 0));
+    // Past the end and before the start, the text's bounds.
+    QCOMPARE(field->text(-5, text.size() + 5), text);
+    QCOMPARE(field->text(text.size() + 1, text.size() + 9), QString());
+    int runStart = -1;
+    int runEnd = -1;
+    QCOMPARE(field->attributes(0, &runStart, &runEnd), QString());
+    QCOMPARE(QPair(runStart, runEnd), QPair(0, int(text.size())));
+    // Words and lines as Qt's boundaries find them in the text.
+    const QString line = field->textAtOffset(0, QAccessible::LineBoundary, &runStart, &runEnd);
+    QCOMPARE(line, text);
+}
+
+void TestAccessibility::headingTextWrittenByAssistiveTechnology_data()
+{
+    // Steps on "-3600": "caret N", "select START END" (setSelection),
+    // "add START END" (addSelection), "unselect", "scroll START END".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("caret moved") << QStringList{"caret 2"} << 2 << "";
+    QTest::newRow("caret past the end, at the end") << QStringList{"caret 99"} << 5 << "";
+    QTest::newRow("caret before the start, at the start") << QStringList{"caret -7"} << 0 << "";
+    QTest::newRow("a selection") << QStringList{"select 1 3"} << 3 << "36";
+    QTest::newRow("a selection backwards") << QStringList{"select 4 1"} << 1 << "360";
+    QTest::newRow("a selection past both ends, all") << QStringList{"select -2 40"} << 5 << "-3600";
+    QTest::newRow("a selection added") << QStringList{"add 0 2"} << 2 << "-3";
+    QTest::newRow("a selection dropped") << QStringList{"select 0 5", "unselect"} << 5 << "";
+    QTest::newRow("scrolled to, the caret at its start") << QStringList{"scroll 1 4"} << 1 << "";
+}
+
+// Writes through the text move the text part's caret and selection, never
+// its text, and nothing is written for offsets beyond the text: they are
+// taken to its bounds.
+void TestAccessibility::headingTextWrittenByAssistiveTechnology()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, cursor);
+    QFETCH(QString, selected);
+    TForm1 form(120);
+    int runs = 0;
+    connect(form.Heading, &TSpinEdit::OnChange, this, [&runs] { ++runs; });
+    QLineEdit *editor = form.Heading->Editor();
+    editor->setText("-3600");
+    QAccessibleTextInterface *field = Accessible(form.Heading)->textInterface();
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        const int a = words.value(1).toInt();
+        const int b = words.value(2).toInt();
+        if (words[0] == "caret")
+            field->setCursorPosition(a);
+        else if (words[0] == "select")
+            field->setSelection(0, a, b);
+        else if (words[0] == "add")
+            field->addSelection(a, b);
+        else if (words[0] == "unselect")
+            field->removeSelection(0);
+        else if (words[0] == "scroll")
+            field->scrollToSubstring(a, b);
+        else
+            QFAIL(qPrintable("unknown step " + step));
+    }
+    QCOMPARE(editor->text(), QString("-3600"));
+    QCOMPARE(runs, 0);
+    QCOMPARE(field->cursorPosition(), cursor);
+    QCOMPARE(editor->selectedText(), selected);
+}
+
+// Each character's rectangle lies on the text part where the character is
+// drawn, left to right, and the point in its middle is read back as its
+// offset; offsets outside the text have none.
+void TestAccessibility::headingCharactersLieInTheField()
+{
+    TForm1 form(120);
+    QVERIFY(ShowActive(form));
+    QLineEdit *editor = form.Heading->Editor();
+    editor->setText("-360");
+    editor->setCursorPosition(2);
+    QAccessibleTextInterface *field = Accessible(form.Heading)->textInterface();
+    const QRect part(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+    int right = part.left();
+    for (int i = 0; i < 4; ++i) {
+        const QRect character = field->characterRect(i);
+        QVERIFY2(part.contains(character), qPrintable(QString("character %1 at %2,%3 %4x%5 in %6,%7 %8x%9").arg(i).arg(character.x())
+                                                      .arg(character.y()).arg(character.width()).arg(character.height()).arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
+        QVERIFY(character.width() > 0);
+        QVERIFY(character.left() >= right);
+        right = character.right();
+        QCOMPARE(field->offsetAtPoint(character.center() - QPoint(character.width() / 4, 0)), i);
+    }
+    QCOMPARE(field->characterRect(4), QRect());
+    QCOMPARE(field->characterRect(-1), QRect());
+    QCOMPARE(field->offsetAtPoint(part.topLeft() - QPoint(5, 5)), -1);
 }
 
 void TestAccessibility::footerIsALinkThatOpens()

@@ -11,6 +11,7 @@
 #include "TStaticText.h"
 
 #include <QAccessibleWidget>
+#include <QLineEdit>
 
 namespace {
 
@@ -45,10 +46,11 @@ public:
     }
 };
 
-// The heading field: a spin button whose value is what its text reads as.
-// Its text part is no control of its own to assistive technology: the
-// field holds the focus for it.
-class AccessibleSpinEdit : public QAccessibleWidget, public QAccessibleValueInterface {
+// The heading field: a spin button whose value is what its text reads as,
+// and whose text is its text part's, caret and selection included. The text
+// part is no control of its own to assistive technology: the field holds
+// the focus for it, and tells of its caret and selection (TSpinEdit).
+class AccessibleSpinEdit : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface {
 public:
     explicit AccessibleSpinEdit(TSpinEdit *spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
 
@@ -60,13 +62,29 @@ public:
     {
         if (t == QAccessible::Value)
             return Spin()->Text();
+        // The caption names the field through the label relation: Qt would
+        // give the field the caption's text for a name too, and a screen
+        // reader that reads both says it twice.
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()
+            && !relations(QAccessible::Label).isEmpty())
+            return {};
         return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.selectableText = true;
+        return state;
     }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface *>(this);
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -77,8 +95,88 @@ public:
     QVariant minimumValue() const override { return Spin()->MinValue(); }
     QVariant minimumStepSize() const override { return Spin()->Increment(); }
 
+    // Offsets from assistive technology are taken to the text's bounds.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        const QLineEdit *field = Field();
+        const bool selected = selectionIndex == 0 && field->hasSelectedText();
+        *startOffset = selected ? field->selectionStart() : 0;
+        *endOffset = selected ? field->selectionEnd() : 0;
+    }
+    int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            Field()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        const int start = Bound(startOffset);
+        Field()->setSelection(start, Bound(endOffset) - start);
+    }
+    int cursorPosition() const override { return Field()->cursorPosition(); }
+    void setCursorPosition(int position) override { Field()->setCursorPosition(Bound(position)); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const int start = Bound(startOffset);
+        return Field()->text().mid(start, Bound(endOffset) - start);
+    }
+    int characterCount() const override { return int(Field()->text().size()); }
+    // From the caret, which lies in the middle of the rectangle the line
+    // edit gives for it, by the advance of the text between the caret and
+    // the character.
+    QRect characterRect(int offset) const override
+    {
+        const QLineEdit *field = Field();
+        const QString text = field->text();
+        if (offset < 0 || offset >= text.size())
+            return {};
+        const QFontMetrics metrics(field->font());
+        const int cursor = field->cursorPosition();
+        const int shift = offset >= cursor ? metrics.horizontalAdvance(text.mid(cursor, offset - cursor))
+                                           : -metrics.horizontalAdvance(text.mid(offset, cursor - offset));
+        const QRectF caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        const QPoint at = field->mapToGlobal(QPoint(qRound(caret.center().x()) + shift, qRound(caret.top())));
+        return QRect(at, QSize(metrics.horizontalAdvance(text.at(offset)), qRound(caret.height())));
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        QLineEdit *field = Field();
+        const QPoint at = field->mapFromGlobal(point);
+        return field->rect().contains(at) ? field->cursorPositionAt(at) : -1;
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        // The line edit scrolls to show its caret.
+        Field()->setCursorPosition(Bound(endIndex));
+        Field()->setCursorPosition(Bound(startIndex));
+    }
+    // The text is one run in the field's font.
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        const bool inside = offset >= 0 && offset <= characterCount();
+        *startOffset = inside ? 0 : -1;
+        *endOffset = inside ? characterCount() : -1;
+        return {};
+    }
+
 private:
     TSpinEdit *Spin() const { return static_cast<TSpinEdit *>(widget()); }
+    QLineEdit *Field() const { return Spin()->Editor(); }
+    int Bound(int offset) const { return qBound(0, offset, characterCount()); }
+};
+
+// The heading field's text part, which the field stands for: an object that
+// assistive technology never meets, neither in the tree nor as the source of
+// an event (Qt's bridge sends those of an interface that is not valid from
+// no object).
+class AccessibleSpinEditPart : public QAccessibleWidget {
+public:
+    explicit AccessibleSpinEditPart(QWidget *part) : QAccessibleWidget(part, QAccessible::NoRole) {}
+    bool isValid() const override { return false; }
 };
 
 QAccessibleInterface *Factory(const QString &className, QObject *object)
@@ -100,6 +198,11 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
     if (className == QLatin1String("TSpinEdit"))
         if (auto *spin = qobject_cast<TSpinEdit *>(object))
             return new AccessibleSpinEdit(spin);
+    // The field's text part is made with the field as its parent, before
+    // the field knows it.
+    if (className == QLatin1String("QLineEdit"))
+        if (auto *part = qobject_cast<QLineEdit *>(object); part && qobject_cast<TSpinEdit *>(part->parent()))
+            return new AccessibleSpinEditPart(part);
 
     if (className == QLatin1String("TStaticText"))
         if (auto *text = qobject_cast<TStaticText *>(object))

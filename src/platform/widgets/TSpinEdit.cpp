@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QStyleOptionSpinBox>
 #include <QStylePainter>
 
@@ -70,14 +71,6 @@ public:
         // Composed input would reach the text without passing the key filter.
         setAttribute(Qt::WA_InputMethodEnabled, false);
         setFocusProxy(spin);
-        // The name Qt gives its own spin box's text part, which its
-        // accessibility then leaves a bare area with no text of its own: a
-        // screen reader would follow its caret and selection as if it had
-        // the focus, and speak them in place of the field.
-        setObjectName(QStringLiteral("qt_spinbox_lineedit"));
-        // The line edit's accessible interface may be made while the line
-        // edit is, under its first name: dropped, it is made anew under this.
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(this)));
     }
 
 protected:
@@ -149,6 +142,8 @@ TSpinEdit::TSpinEdit(QWidget *parent) : QWidget(parent), m_field(new Field(this)
     // tells textEdited first, which reads the value in the change event.
     connect(m_field, &QLineEdit::textChanged, this, [this] { m_read = false; });
     connect(m_field, &QLineEdit::textEdited, this, &TSpinEdit::Changed);
+    connect(m_field, &QLineEdit::selectionChanged, this, [this] { TellCaret(true); });
+    connect(m_field, &QLineEdit::cursorPositionChanged, this, [this] { TellCaret(false); });
     LayOutField();
 }
 
@@ -177,7 +172,11 @@ void TSpinEdit::Write(qint64 value)
     const QString text = QString::number(value);
     if (text == m_field->text())
         return;
-    m_field->setText(text);
+    {
+        // The new text is heard as the value; the caret it moves is not.
+        const QScopedValueRollback quiet(m_caretQuiet, true);
+        m_field->setText(text);
+    }
     Changed();
 }
 
@@ -192,6 +191,26 @@ void TSpinEdit::Changed()
     // change are done: the heading as it stands, not each turn of the fold.
     if (QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, Value());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TSpinEdit::TellCaret(bool selection)
+{
+    // Assistive technology reads the text part's text as the field's: it
+    // hears the caret and the selection from the field, as Qt tells them of
+    // a line edit, the caret with the selection where there is one.
+    if (m_caretQuiet || !QAccessible::isActive())
+        return;
+    const int cursor = m_field->cursorPosition();
+    const bool selected = m_field->hasSelectedText();
+    if (selection) {
+        QAccessibleTextSelectionEvent event(this, selected ? m_field->selectionStart() : cursor,
+                                            selected ? m_field->selectionEnd() : cursor);
+        event.setCursorPosition(cursor);
+        QAccessible::updateAccessibility(&event);
+    } else if (!selected) {
+        QAccessibleTextCursorEvent event(this, cursor);
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -350,6 +369,8 @@ void TSpinEdit::keyReleaseEvent(QKeyEvent *event)
 
 void TSpinEdit::focusInEvent(QFocusEvent *event)
 {
+    // The text that entering selects is heard with the field's focus.
+    const QScopedValueRollback quiet(m_caretQuiet, true);
     m_field->event(event);
     QWidget::focusInEvent(event);
 }

@@ -87,6 +87,7 @@ private:
 
     void Write(qint64 value);
     void Changed();
+    void TellCaret(bool selection);
     void Step(QStyle::SubControl arrow);
     static void Beep();
     void InitStyleOption(QStyleOptionSpinBox *option) const;
@@ -108,4 +109,5 @@ private:
     // and kept until the next: a handler reads the value many times a change.
     mutable bool m_read = false;
     mutable std::optional<int> m_reading;
+    bool m_caretQuiet = false;  // caret and selection moves not told to assistive technology
 };

@@ -7,6 +7,7 @@
 #include <QPointF>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -62,21 +63,29 @@ private:
     }
     Q_ALWAYS_INLINE void Write(int y, int from, int to, QRgb color)
     {
-        if (to <= from)
+        const int n = to - from;
+        if (n <= 0)
             return;
-        // Four pixels a store, then two and one.
+        uchar *p = m_bits + y * m_stride + from * qsizetype(sizeof(QRgb));
+        // Spans of one to eight pixels, most of them, in one or two stores
+        // that may overlap; longer ones four pixels a store, the last four
+        // ending the span.
+        if (n == 1) {
+            std::memcpy(p, &color, sizeof color);
+            return;
+        }
+        const std::uint64_t two = color * 0x100000001ull;
+        if (n <= 4) {
+            std::memcpy(p, &two, sizeof two);
+            std::memcpy(p + (n - 2) * sizeof color, &two, sizeof two);
+            return;
+        }
         using Four = QRgb __attribute__((vector_size(16)));
         const Four four = {color, color, color, color};
-        uchar *p = m_bits + y * m_stride + from * qsizetype(sizeof(QRgb));
-        int n = to - from;
-        for (; n >= 4; n -= 4, p += sizeof four)
+        uchar *const last = p + (n - 4) * sizeof color;
+        for (; p < last; p += sizeof four)
             std::memcpy(p, &four, sizeof four);
-        if (n & 2) {
-            std::memcpy(p, &four, 2 * sizeof(QRgb));
-            p += 2 * sizeof(QRgb);
-        }
-        if (n & 1)
-            std::memcpy(p, &color, sizeof color);
+        std::memcpy(last, &four, sizeof four);
     }
 
     uchar *m_bits;

@@ -310,16 +310,30 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2)
     // tighter fit. Cheaper than Qt's stroke, which flattens curves on both
     // sides and joins them.
     QPolygonF ring;
-    if (m_antialiased || a != b || !AppendEllipse(ring, c, a + pen / 2, b + pen / 2, 1.0 / 4, true)) {
+    const auto makeRing = [&] {
+        if (m_antialiased || a != b || !AppendEllipse(ring, c, a + pen / 2, b + pen / 2, 1.0 / 4, true))
+            return false;
+        // Both loops closed, the step from one to the other and back is the
+        // same edge twice, which the odd-even rule cancels.
+        if (a > pen / 2)
+            AppendEllipse(ring, c, a - pen / 2, b - pen / 2, 1.0 / 4, true);
+        return true;
+    };
+    // Its spans are kept by the circle and the pen that make the polygon, so
+    // that a paint that finds them makes none.
+    if (m_spans && !m_antialiased && a == b) {
+        const qreal circle[] = {c.x(), c.y(), a, pen};
+        const QRgb color = OpaquePixel(PenColor());
+        const std::string key = SpanCache::Key(SpanCache::Kind::Ring, *m_spans, color, 0, circle, sizeof circle);
+        if (m_spanCache.Draw(*m_spans, key, color, [&] {
+                return makeRing() && m_spans->FillPolygon(ring.constData(), static_cast<int>(ring.size()), color);
+            }))
+            return;
+    }
+    if (ring.isEmpty() && !makeRing()) {
         WithPen([&] { m_painter->drawEllipse(box); });
         return;
     }
-    // Both loops closed, the step from one to the other and back is the
-    // same edge twice, which the odd-even rule cancels.
-    if (a > pen / 2)
-        AppendEllipse(ring, c, a - pen / 2, b - pen / 2, 1.0 / 4, true);
-    if (SpansFill(ring.constData(), static_cast<int>(ring.size()), PenColor()))
-        return;
     WithPen([&] {
         const QPen saved = m_painter->pen();
         m_painter->setPen(Qt::NoPen);

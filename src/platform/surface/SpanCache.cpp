@@ -16,7 +16,7 @@ constexpr qsizetype MaxSpans = 4 * 1024 * 1024 / sizeof(SpanWriter::Span);
 } // namespace
 
 std::string SpanCache::Key(Kind kind, const SpanWriter &writer, QRgb color, int width, const void *data,
-                           std::size_t bytes) const
+                           std::size_t bytes)
 {
     const int head[] = {static_cast<int>(kind), writer.Width(), writer.Height(), static_cast<int>(color), width};
     std::string key(sizeof head + bytes, '\0');
@@ -47,15 +47,7 @@ void SpanCache::Keep(std::string key, std::vector<SpanWriter::Span> spans)
 bool SpanCache::FillPolygon(SpanWriter &writer, const QPointF *points, int count, QRgb color)
 {
     const std::string key = Key(Kind::Polygon, writer, color, 0, points, sizeof *points * std::size_t(count));
-    if (Put(writer, key, color))
-        return true;
-    std::vector<SpanWriter::Span> spans;
-    writer.Record(&spans);
-    const bool written = writer.FillPolygon(points, count, color);
-    writer.Record(nullptr);
-    if (written)
-        Keep(key, std::move(spans));
-    return written;
+    return Draw(writer, key, color, [&] { return writer.FillPolygon(points, count, color); });
 }
 
 void SpanCache::Lines(SpanWriter &writer, const QLine *lines, int count, int width, bool squareEnds, QRgb color,

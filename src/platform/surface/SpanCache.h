@@ -23,6 +23,27 @@
 // recording.
 class SpanCache {
 public:
+    enum class Kind : char { Polygon, Lines, Ring };
+
+    // What decides a shape's pixels, as bytes: its kind, the image's size,
+    // the colour and the pen's width, and the shape's own numbers.
+    static std::string Key(Kind kind, const SpanWriter &writer, QRgb color, int width, const void *data,
+                           std::size_t bytes);
+    // Puts the spans kept for `key`, or runs `write`, which is true if the
+    // writer took the shape, and keeps what it wrote.
+    template <typename Write>
+    bool Draw(SpanWriter &writer, const std::string &key, QRgb color, Write write)
+    {
+        if (Put(writer, key, color))
+            return true;
+        std::vector<SpanWriter::Span> spans;
+        writer.Record(&spans);
+        const bool written = write();
+        writer.Record(nullptr);
+        if (written)
+            Keep(key, std::move(spans));
+        return written;
+    }
     // Fills the polygon as the writer does, or puts the spans it wrote for
     // the same polygon before; false if the writer declines it.
     bool FillPolygon(SpanWriter &writer, const QPointF *points, int count, QRgb color);
@@ -37,14 +58,11 @@ public:
     qsizetype Spans() const { return m_spans; }
 
 private:
-    enum class Kind : char { Polygon, Lines };
     struct Entry {
         std::vector<SpanWriter::Span> Spans;
         std::uint64_t LastUsed;
     };
 
-    std::string Key(Kind kind, const SpanWriter &writer, QRgb color, int width, const void *data,
-                    std::size_t bytes) const;
     // Puts the kept spans for `key` if there are any.
     bool Put(SpanWriter &writer, const std::string &key, QRgb color);
     void Keep(std::string key, std::vector<SpanWriter::Span> spans);

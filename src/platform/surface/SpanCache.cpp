@@ -18,7 +18,8 @@ constexpr qsizetype MaxSpans = 4 * 1024 * 1024 / sizeof(SpanWriter::Span);
 std::string SpanCache::Key(Kind kind, const SpanWriter &writer, QRgb color, int width, const void *data,
                            std::size_t bytes)
 {
-    const int head[] = {static_cast<int>(kind), writer.Width(), writer.Height(), static_cast<int>(color), width};
+    const qsizetype head[] = {static_cast<qsizetype>(kind), writer.Width(), writer.Height(), writer.Stride(),
+                              static_cast<qsizetype>(color), width};
     std::string key(sizeof head + bytes, '\0');
     std::memcpy(key.data(), head, sizeof head);
     std::memcpy(key.data() + sizeof head, data, bytes);

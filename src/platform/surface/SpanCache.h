@@ -25,8 +25,9 @@ class SpanCache {
 public:
     enum class Kind : char { Polygon, Lines, Ring };
 
-    // What decides a shape's pixels, as bytes: its kind, the image's size,
-    // the colour and the pen's width, and the shape's own numbers.
+    // What decides a shape's pixels, as bytes: its kind, the image's size
+    // (and its rows' length, by which the spans are kept), the colour and
+    // the pen's width, and the shape's own numbers.
     static std::string Key(Kind kind, const SpanWriter &writer, QRgb color, int width, const void *data,
                            std::size_t bytes);
     // Puts the spans kept for `key`, or runs `write`, which is true if the

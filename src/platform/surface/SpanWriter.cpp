@@ -105,7 +105,7 @@ SpanWriter::SpanWriter(QImage &image)
 void SpanWriter::Put(const std::vector<Span> &spans, QRgb color)
 {
     for (const Span &s : spans)
-        Write(s.Y, s.From, s.To, color);
+        Write(m_bits + s.Offset, s.Count, color);
 }
 
 bool SpanWriter::FillPolygon(const QPointF *points, int count, QRgb color)

@@ -25,11 +25,11 @@
 // caller draws that shape with QPainter.
 class SpanWriter {
 public:
-    // The pixels [From, To) of row Y.
+    // A run of pixels along a row, as a writer on an image of one layout
+    // wrote it.
     struct Span {
-        int Y;
-        int From;
-        int To;
+        qsizetype Offset; // of its first pixel's bytes in the image
+        int Count;
     };
 
     // Writes into `image`, RGB32 or premultiplied ARGB32, through the bits a
@@ -39,9 +39,10 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    qsizetype Stride() const { return m_stride; }
     // Appends every span written from now on to `spans`, until it is null.
     void Record(std::vector<Span> *spans) { m_record = spans; }
-    // Writes spans that a writer on an image of this size wrote before.
+    // Writes spans that a writer on an image of this layout wrote before.
     void Put(const std::vector<Span> &spans, QRgb color);
 
     // As QPainter::drawPolygon with no pen and a solid brush, by the
@@ -57,16 +58,16 @@ private:
     // Pixels [from, to) of row y.
     Q_ALWAYS_INLINE void Fill(int y, int from, int to, QRgb color)
     {
-        if (m_record && from < to)
-            m_record->push_back({y, from, to});
-        Write(y, from, to, color);
-    }
-    Q_ALWAYS_INLINE void Write(int y, int from, int to, QRgb color)
-    {
-        const int n = to - from;
-        if (n <= 0)
+        if (to <= from)
             return;
-        uchar *p = m_bits + y * m_stride + from * qsizetype(sizeof(QRgb));
+        const qsizetype offset = y * m_stride + from * qsizetype(sizeof(QRgb));
+        if (m_record)
+            m_record->push_back({offset, to - from});
+        Write(m_bits + offset, to - from, color);
+    }
+    // `n` pixels from `p`, n > 0.
+    static Q_ALWAYS_INLINE void Write(uchar *p, int n, QRgb color)
+    {
         // Spans of one to eight pixels, most of them, in one or two stores
         // that may overlap; longer ones four pixels a store, the last four
         // ending the span.

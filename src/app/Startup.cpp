@@ -470,6 +470,9 @@ RuntimeFolder::RuntimeFolder()
         cache = qgetenv("HOME").isEmpty() ? QByteArray() : qgetenv("HOME") + "/.cache";
     if (cache.isEmpty())
         return;
+    // The cache folder itself is made as its specification has it, where
+    // it is not there yet.
+    mkdir(cache.constData(), 0700);
     QByteArray folder = cache + "/compass-runtime-XXXXXX";
     if (!mkdtemp(folder.data()))
         return;

@@ -207,15 +207,19 @@ def run_quiet_without_runtime_folder(args, workdir):
     scratch = os.path.join(workdir, "tmp")
     os.makedirs(scratch)
     with Session(workdir, dpi=DPI) as session:
-        env = {k: v for k, v in session.env.items() if k != "XDG_RUNTIME_DIR"}
-        env.update(TMPDIR=scratch, XDG_CACHE_HOME=os.path.join(workdir, "cache"))
-        os.makedirs(env["XDG_CACHE_HOME"])
-        program = session.start_program(args.binary, env=env)
-        wid = session.find_window()
-        close_window(session, wid, program)
-        check(lines(session) == [], f"the program said {lines(session)}")
-        check(os.listdir(scratch) == [], f"left in the temporary folder: {os.listdir(scratch)}")
-        check(os.listdir(env["XDG_CACHE_HOME"]) == [], f"left in the cache: {os.listdir(env['XDG_CACHE_HOME'])}")
+        # A cache folder that is there, and one that is not yet.
+        for cache, made in (("cache", True), ("new-cache", False)):
+            env = {k: v for k, v in session.env.items() if k != "XDG_RUNTIME_DIR"}
+            env.update(TMPDIR=scratch, XDG_CACHE_HOME=os.path.join(workdir, cache))
+            if made:
+                os.makedirs(env["XDG_CACHE_HOME"])
+            program = session.start_program(args.binary, env=env)
+            wid = session.find_window()
+            close_window(session, wid, program)
+            check(lines(session) == [], f"with the {cache} folder the program said {lines(session)}")
+            check(os.listdir(scratch) == [], f"left in the temporary folder: {os.listdir(scratch)}")
+            left = os.listdir(env["XDG_CACHE_HOME"])
+            check(left == [], f"left in the {cache} folder: {left}")
 
 
 # Debian's folder of Qt's platform plugins.

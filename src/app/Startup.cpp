@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QWidget>
 
@@ -362,7 +361,6 @@ DisplayCheck CheckDisplay(const CommandLine &commandLine, const QList<QByteArray
     QList<QByteArray> missing;   // what Qt has no plugin for
     QList<QByteArray> unopened;  // the displays that do not open
     bool named = false;          // a display was named for a platform tried
-    QByteArray note;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         // Qt matches the names in any case.
         const QByteArray platform = PlatformName(entries[i]).toLower();

@@ -15,7 +15,7 @@ The steps, in this order (those a manager cannot take are left out):
   fullscreen   a full-screen request, which the program takes back
   size again   another size imposed (700 x 500)
   tile, float  tiled and floated again, where the manager takes commands
-  move         moved (xdotool windowmove)
+  move         moved half way to the screen's corner (xdotool windowmove)
   shrink, grow the screen made smaller and larger again (xrandr)
 
 After each step, within a bounded wait, the window is to be in its normal
@@ -38,9 +38,9 @@ import time
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from support.checks import Checklist, Failure, poll, run_in_scratch, wait_for  # noqa: E402
+from support.checks import Checklist, Failure, check, poll, run_in_scratch, wait_for  # noqa: E402
 from support.session import TITLE, Session, close_window  # noqa: E402
-from wm_e2e import Desk, off_layout  # noqa: E402
+from wm_e2e import Desk, layout_place, off_layout  # noqa: E402
 from Xlib import X  # noqa: E402
 
 # How long the window has to come to rest after a step, and how long it is
@@ -128,7 +128,7 @@ def run(args, workdir):
             whole = at == (0, 0) and image and (image.width, image.height) == size
             first.seen = (f"{size[0]} x {size[1]} at {desk.position(wid)}, "
                           f"{again.differing(image) if whole and again else 'not all'} pixels changed in 0.5 s")
-            return image if whole and desk.size(wid) == size and again == image else None
+            return image if whole and desk.size(wid) == size and again.differing(image) <= CURSOR else None
         own = None
 
         def at_rest(expect_place):
@@ -166,12 +166,20 @@ def run(args, workdir):
             reference = wait_for("the first showing", first)
         except Failure:
             raise Failure(f"the window never stood still: {getattr(first, 'seen', 'not shown')}")
-        own = desk.size(wid)
+        # Its own size, which it offers as its least and largest; in a
+        # larger tile at once, the layout cut out of the tile.
+        hints = desk.window(wid).get_wm_normal_hints()
+        own = (hints.max_width, hints.max_height)
         background = bytes(reference.at(4, 4))
+        first_size = desk.size(wid)
+        check(first_size[0] >= own[0] and first_size[1] >= own[1],
+              f"first shown at {first_size[0]} x {first_size[1]}, smaller than its own {own[0]} x {own[1]}")
+        reference = reference.crop(*layout_place(first_size, own), *own)
         place = None if args.wm in TILING else centred(own)
 
-        def step(name, action, maps_at_most=0, new_place=False):
+        def step(name, action, maps_at_most=0, new_place=False, moves=False):
             nonlocal place
+            before = desk.frame_position(wid)
             watch.take()
             action()
             time.sleep(0.3)  # for the manager to begin
@@ -185,6 +193,8 @@ def run(args, workdir):
                 place = desk.frame_position(wid)
             maps = sum(kind == "map" for kind, _ in watch.take())
             checks.verify(name, ok, f"after {name}: {settled.problem}")
+            if moves:
+                checks.verify(name, desk.frame_position(wid) != before, f"{name}: the frame stayed at {before}")
             checks.verify(name, maps <= maps_at_most, f"{name}: mapped {maps} times")
             print(f"{name}: {'at rest' if ok else settled.problem}, {desk.size(wid)} at {desk.frame_position(wid)},"
                   f" {maps} mappings", flush=True)
@@ -227,7 +237,9 @@ def run(args, workdir):
             # Both float a window that keeps its size when it opens.
             step("tile", command(tiled), new_place=True)
             step("float", command(floating), new_place=True)
-        step("move", lambda: session.xdotool("windowmove", wid, 40, 30), new_place=True)
+        # Half way to the screen's corner, which keeps the window on it.
+        step("move", lambda: session.xdotool("windowmove", wid, *(v // 2 for v in desk.position(wid))),
+             new_place=True, moves=args.wm not in TILING)
         small = (screen[0] * 4 // 5, screen[1] * 4 // 5)
         step("shrink", mode("smaller", *small), new_place=True)
         step("grow", mode("larger", *screen), new_place=True)

@@ -116,12 +116,11 @@ void WindowPlacement::FirstShowing()
     m_kept = m_window.geometry();
     if (m_centred) {
         const std::optional<QMargins> frame = FrameAhead();
-        if (!frame && X11Window::Available()) {
+        if (X11Window::Available()) {
             m_frameAwaited = true;
             if (X11Window::WindowManagerSupports("_NET_FRAME_EXTENTS")) {
                 m_frame = std::make_unique<FrameExtents>(m_window);
-                connect(m_frame.get(), &FrameExtents::Changed, this, &WindowPlacement::FrameSaid,
-                        Qt::QueuedConnection);
+                connect(m_frame.get(), &FrameExtents::Changed, this, &WindowPlacement::Framed, Qt::QueuedConnection);
             }
         }
         // Elsewhere Qt's own measure of the frame, in logical pixels.
@@ -149,8 +148,10 @@ void WindowPlacement::Centre(const QMargins &frame)
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QSize size = m_window.size();
+    // Its own size, whatever the window manager gave it meanwhile.
+    const QSize size = m_keptSize.isValid() ? m_keptSize : m_window.size();
     m_placed = true;
+    m_centredFor = frame;
     MoveTo(QRect(CentredClient(screen->geometry(), size, frame, m_window.devicePixelRatio()), size));
 }
 
@@ -168,34 +169,36 @@ QSize WindowPlacement::ToDevice(const QSize &logical) const
     return (QSizeF(logical) * m_window.devicePixelRatio()).toSize();
 }
 
-void WindowPlacement::FrameSaid()
-{
-    if (!m_frame)
-        return;
-    m_frameSaid = m_frame->Margins();
-    Framed();
-}
-
 // Once the window is mapped and its frame known (said, or read from the
-// windows where the window manager says none), it is placed again with the
-// frame, if the window manager put it where it was asked to (or its frame
-// there); one that put it elsewhere places windows itself.
+// windows where the window manager says none), and each time the window
+// manager says another frame until the window is moved from outside, the
+// window is placed again where the window manager put it where it was asked
+// to, or off that by a frame's or a border's widths (one that reads the
+// place asked for as its frame's: the move's answer takes that off), and
+// its frame is not the one it was centred for or it is not where it was
+// put. One that put it elsewhere places windows itself.
 void WindowPlacement::Framed()
 {
     if (!m_frameAwaited || !m_mapped)
         return;
     // A window manager that draws no frame of its own may never say one:
-    // the window's own border is its frame.
+    // the window's own border is its frame then.
     const bool said = m_frame && X11Window::Reparented(m_window);
-    if (said && !m_frameSaid)
-        return;
-    const std::optional<QMargins> frame = said ? m_frameSaid : X11Window::FrameFromTree(m_window);
-    m_frameAwaited = false;
-    m_frame.reset();
+    const std::optional<QMargins> frame = said ? X11Window::FrameExtents(m_window) : X11Window::FrameFromTree(m_window);
+    if (!frame)
+        return; // said later
+    if (!said)
+        m_frameAwaited = false;
     const std::optional<QPoint> at = X11Window::Position(m_window);
-    const QPoint asked = ToDevice(m_kept.topLeft());
-    if (frame && at && (*at == asked || *at == asked + QPoint(frame->left(), frame->top())))
-        Centre(*frame);
+    if (!at)
+        return;
+    const QPoint off = *at - ToDevice(m_kept.topLeft());
+    if (std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost)
+        return;
+    if (*frame == m_centredFor && (off.isNull() || m_placedMapped))
+        return;
+    m_placedMapped = true;
+    Centre(*frame);
 }
 
 void WindowPlacement::MoveTo(const QRect &geometry)
@@ -244,11 +247,26 @@ void WindowPlacement::Landed()
     const QPoint off = (at ? *at : ToDevice(m_window.geometry().topLeft())) - ToDevice(asked.topLeft());
     if (off.isNull() || m_askedAgain || std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
         m_asked.reset();
+        EndReturning();
         return;
     }
     m_askedAgain = true;
-    m_misread += off;
+    // A window manager that draws no frame puts the window by its border,
+    // which the request counts, and which it may change just then (for a
+    // state it leaves): asked once more, nothing learnt.
+    if (X11Window::Reparented(m_window))
+        m_misread += off;
     Request(asked);
+}
+
+// Once the window manager has the window back in its normal state, mapped,
+// at the kept size and place, what moves it from then on is the user.
+void WindowPlacement::EndReturning()
+{
+    if (!Returning() || m_withdrawn || X11Window::Withdrawn(m_window) || X11Window::MaximisedOrFullScreen(m_window))
+        return;
+    if (X11Window::Geometry(m_window) == QRect(ToDevice(m_kept.topLeft()), ToDevice(m_kept.size())))
+        m_returning.invalidate();
 }
 
 bool WindowPlacement::Asking()
@@ -276,8 +294,11 @@ void WindowPlacement::MovedFromOutside()
         // manager's, once no such state and no move of the program's own
         // has followed it for a while.
         QTimer::singleShot(moveSettlesMs, this, [this, at = m_window.geometry(), states = m_states, moves = m_moves] {
-            if (states == m_states && moves == m_moves && !Returning() && !(m_window.windowState() & imposedStates))
+            if (states == m_states && moves == m_moves && !Returning() && !(m_window.windowState() & imposedStates)) {
                 m_kept = at;
+                // Put there from outside: not placed again for its frame.
+                m_frameAwaited = false;
+            }
         });
     }
 }
@@ -378,8 +399,12 @@ bool WindowPlacement::Returning() const
 // Back to the kept size and place, while a state is being taken back.
 void WindowPlacement::Return()
 {
-    if (!Returning() || m_window.windowState() & imposedStates || Asking() || m_window.geometry() == m_kept)
+    if (!Returning() || m_window.windowState() & imposedStates || Asking())
         return;
+    if (m_window.geometry() == m_kept) {
+        EndReturning();
+        return;
+    }
     --m_returns;
     MoveTo(m_kept);
 }

@@ -74,7 +74,6 @@ private:
     std::optional<QMargins> FrameAhead();
     void FirstShowing();
     void Centre(const QMargins &frame);
-    void FrameSaid();
     void Framed();
     void MoveTo(const QRect &geometry);
     QPoint ToDevice(const QPoint &logical) const;
@@ -90,6 +89,7 @@ private:
     void MappedAgain();
     void StartReturning();
     bool Returning() const;
+    void EndReturning();
     void Return();
 
     QWidget &m_window;
@@ -103,12 +103,13 @@ private:
     // The window's own place and size in the normal state.
     QRect m_kept;
     bool m_placed = false;
-    // From the first showing until the window is mapped and its frame
-    // known, where the window manager could not say it before the mapping:
-    // said later (watched by m_frame) or read at the mapping.
+    // From the first showing until the window is moved from outside, on
+    // X11: the frame said at and after the mapping (watched by m_frame), or
+    // read at the mapping, and the frame the window was last centred for.
     bool m_frameAwaited = false;
     std::unique_ptr<FrameExtents> m_frame;
-    std::optional<QMargins> m_frameSaid;
+    QMargins m_centredFor;
+    bool m_placedMapped = false;
     // The program's last move, until the window manager has put the window
     // there; what it adds to a place asked for, as measured.
     std::optional<QRect> m_asked;

@@ -17,26 +17,23 @@
 class FrameExtents;
 class QWidget;
 
-// Where a top-level window goes, what size it keeps and in which state.
-// - Centred: placed once, at its first showing, on the primary screen with
-//   its frame. Where the window manager can say its frame before the window
-//   is mapped, the window maps where it belongs; elsewhere it is placed again
-//   once, when the frame is known: said by the window manager, or read from
-//   the window that holds it. A window manager that puts the window somewhere
-//   of its own choosing (a tiling one) keeps it there.
-// - A kept size: offered to the window manager as a window that can be
-//   moved, minimised and closed, not resized or maximised. A size imposed
-//   from outside all the same is the window's (a tiling window manager's
-//   tile), answered once with a request for the kept size, which a floating
-//   one grants. A maximised or full screen state that a window manager sets
-//   anyway is taken back, and the window returned to the size and place it
-//   had: by the window manager where it takes the state back, else by
-//   mapping the window anew.
+// Where a top-level window goes, what size it keeps and in which state: one
+// model of the dealings with the window manager, each observation answered
+// once for each change the window manager makes (docs/window.md has the
+// table of observations and actions).
+// - Centred once, at its first showing, on the primary screen with its
+//   frame: for the frame the window manager says before the mapping, and
+//   once more at the mapping, or when it says the frame anew, where the
+//   frame then differs or the window landed off the place asked for.
+// - A kept size: offered as a window that can be moved, minimised and
+//   closed, not resized or maximised. A size imposed all the same (a tile),
+//   read from the X server, is answered once with a request for the kept
+//   size; a maximised or full-screen state is taken back, by the window
+//   manager or by mapping the window anew, once for each state it sets.
 // - The program's own moves are checked against where the window lands: a
-//   window manager that misreads the place asked for by a fixed offset (the
-//   frame's, or its border's) is asked again with that offset taken off.
-// - At its first showing the window asks for the keyboard focus, which the
-//   window manager grants (or, with none, the X server).
+//   reparenting window manager that misreads the place asked for by a fixed
+//   offset is asked again with that offset taken off.
+// - At its first showing the window asks for the keyboard focus.
 class WindowPlacement : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 

@@ -64,6 +64,8 @@ class TestPngEncoding : public QObject {
 private slots:
     void decodesToItsPixels_data();
     void decodesToItsPixels();
+    void decodesInImageMagick_data();
+    void decodesInImageMagick();
     void resolutionKept();
     void otherFormatsTakenOpaque();
 };
@@ -104,20 +106,32 @@ void TestPngEncoding::decodesToItsPixels()
     QVERIFY(png.startsWith("\x89PNG\r\n\x1a\n"));
     QCOMPARE(ColourType(png), colourType);
     QCOMPARE(PngEncoding::Encode(image), png);
-
     QImage decoded;
     QVERIFY(decoded.loadFromData(png, "PNG"));
     QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), image);
+}
 
+void TestPngEncoding::decodesInImageMagick_data()
+{
+    decodesToItsPixels_data();
+}
+
+void TestPngEncoding::decodesInImageMagick()
+{
 #ifdef IMAGEMAGICK_CONVERT
+    QFETCH(QImage, image);
     QProcess convert;
     convert.start(QStringLiteral(IMAGEMAGICK_CONVERT), {"png:-", "-depth", "8", "rgb:-"});
-    QVERIFY(convert.waitForStarted());
-    convert.write(png);
+    // Under qemu-user, Qt cannot start a program at all.
+    if (!convert.waitForStarted())
+        QSKIP(qPrintable("cannot start ImageMagick's convert: " + convert.errorString()));
+    convert.write(PngEncoding::Encode(image));
     convert.closeWriteChannel();
     QVERIFY(convert.waitForFinished(60000));
     QCOMPARE(convert.exitCode(), 0);
     QCOMPARE(convert.readAllStandardOutput(), Rgb(image));
+#else
+    QSKIP("ImageMagick's convert was not found when the build was configured");
 #endif
 }
 

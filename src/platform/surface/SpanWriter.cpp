@@ -227,6 +227,10 @@ bool SpanWriter::FillPolygon(const QPointF *points, int count, QRgb color)
 
 bool SpanWriter::Line(QPointF from, QPointF to, qreal width, bool squareEnds, QRgb color)
 {
+    // A pen of 65,536 pixels or more takes the grid's integers out of their
+    // range: Qt draws its lines.
+    if (!(width > 1 && width < 1 << 16))
+        return false;
     // A line of no length is nothing with flat ends, and with square ones
     // the pen's square, drawn as a level line of the pen's width.
     if (from == to) {

@@ -72,9 +72,11 @@ QPointF FloorToGrid(QPointF p)
 // again: Qt fills those as rectangles, with their own rounding.
 bool IsRectangle(const QPointF *p, int count)
 {
+    if (count != 4 && count != 5)
+        return false;
     const bool corners = p[0].x() == p[3].x() && p[1].x() == p[2].x() && p[0].y() == p[1].y() &&
                          p[2].y() == p[3].y() && p[0].x() < p[2].x() && p[0].y() < p[2].y();
-    return (count == 4 && corners) || (count == 5 && corners && p[0].x() == p[4].x() && p[0].y() == p[4].y());
+    return corners && (count == 4 || (p[0].x() == p[4].x() && p[0].y() == p[4].y()));
 }
 
 // A point on the outline grid of 1/64 pixel, rounded as Qt rounds it.

@@ -5,6 +5,7 @@
 
 #include "ui_U_Compass.h"
 
+#include "Accessibility.h"
 #include "CompassPaint.h"
 #include "CompassVersion.h"
 #include "MainIcon.h"
@@ -112,6 +113,11 @@ void TForm1::FormActivate(QObject *)
 void TForm1::DescribeCompass()
 {
     const QString description = CompassDescription(Heading->Value(), render::TCompassType(TypeGrp->ItemIndex()));
-    if (description != Compass->accessibleDescription())
-        Compass->setAccessibleDescription(description);
+    if (description == Compass->accessibleDescription())
+        return;
+    Compass->setAccessibleDescription(description);
+    // While the heading field has the focus, a screen reader hears the
+    // heading from the field itself.
+    if (!Heading->hasFocus())
+        Accessibility::AnnounceDescription(Compass);
 }

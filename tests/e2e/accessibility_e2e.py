@@ -7,7 +7,8 @@ and reads the window as a screen reader does: the names and roles of its
 controls, what it hears when the focus moves, the heading field as a spin
 button with its value and the value it is told after a typed change, a step
 and a paste, the compass's description as the heading is typed and the
-compass type changed, and the footer link followed through its press action.
+compass type changed, announced as a notification where the focus is not in
+the heading field, and the footer link followed through its press action.
 With --switch-on PROPERTY the bus is off when the program starts and is
 switched on by that property of org.a11y.Status once the window shows, as a
 screen reader turned on later switches it on; with --no-display-address
@@ -119,6 +120,13 @@ def run(args, workdir):
         reader.wait("the memo focused again", lambda: reader.focused[-1:] == [("text", "About the drawing")])
         check(reader.descriptions == ["Compass"] * changes,
               f"description changes from {reader.descriptions}, expected {changes} from the compass")
+        # The compass announces its new description where the focus is not
+        # in the heading field, which says the heading itself: the compass
+        # type's change, as a notification of the compass's.
+        notice = [("notification", "heading 1 degree, rotate pointer", "Compass")]
+        check(reader.shown == notice, f"shown {reader.shown}, expected {notice}")
+        check(compass.get_child_count() == 1 and compass.get_child_at_index(0).get_role_name() == "notification",
+              f"the compass holds {[c.get_role_name() for c in (compass.get_child_at_index(i) for i in range(compass.get_child_count()))]}")
         # The field was told each heading as it came to stand, the folded 1
         # and never 361.
         told = [("", 3), ("", 36), ("", 1)]

@@ -7,7 +7,8 @@ would say from its debug log (speech itself is off: -d speech): the heading
 field spoken as a spin button by its caption and its value when Tab reaches
 it, each step of the Up key spoken as the new heading, and a paste that
 folds spoken as the folded heading; the character at the caret as Home and
-Right move it, and where-am-I saying the field's caption once. With --orca-after-window Orca starts
+Right move it, where-am-I saying the field's caption once, and the
+compass's new description after a change of the compass type. With --orca-after-window Orca starts
 once the window shows, on a bus that was off until then, as a user turns
 the screen reader on while the program runs; Orca switches the bus on.
 
@@ -146,6 +147,16 @@ def run_with_orca(args, workdir):
         said = orca.hear("280", said)
         heard = orca.spoken()[before:said]
         check(not {"1000", "640"} & set(heard), f"Orca said the values on the way: {heard}")
+
+        # The compass's new description is heard where the heading field
+        # does not say the heading: after the compass type's change, and not
+        # while the field has the focus.
+        session.xdotool("key", "Tab")
+        said = orca.hear("selected radio button", said)
+        session.xdotool("key", "Down")
+        said = orca.hear("notification heading 280 degrees, rotate pointer.", said)
+        notices = [s for s in orca.spoken() if s.startswith("notification")]
+        check(notices == ["notification heading 280 degrees, rotate pointer."], f"Orca said {notices}")
         check(program.poll() is None, "the program ended")
         close_window(session, wid, program)
 

@@ -23,16 +23,21 @@ class Reader:
         self.focused = []       # (role, name) of each object that took the focus
         self.values = []        # (role, name, current value) of each object whose value changed
         self.carets = []        # (role, name, "caret N" or "selection") of each caret move and selection change
+        self.shown = []         # (role, name, parent's name) of each object that began to show
         self._listener = Atspi.EventListener.new(self._on_event)
         self._listener.register("object:property-change:" + DESCRIPTION)
         self._listener.register("object:property-change:accessible-value")
         self._listener.register("object:state-changed:focused")
         self._listener.register("object:text-caret-moved")
         self._listener.register("object:text-selection-changed")
+        self._listener.register("object:state-changed:showing")
 
     def _on_event(self, event):
         source = event.source
-        if event.type.startswith("object:text-"):
+        if event.type == "object:state-changed:showing":
+            if event.detail1 == 1:
+                self.shown.append((source.get_role_name(), source.get_name(), source.get_parent().get_name()))
+        elif event.type.startswith("object:text-"):
             what = f"caret {event.detail1}" if event.type == "object:text-caret-moved" else "selection"
             self.carets.append((source.get_role_name(), source.get_name(), what))
         elif event.type == "object:property-change:accessible-value":

@@ -11,6 +11,8 @@
 #include "TStaticText.h"
 
 #include <QAccessibleWidget>
+#include <QHash>
+#include <QTimer>
 #include <QLineEdit>
 
 namespace {
@@ -179,6 +181,81 @@ public:
     bool isValid() const override { return false; }
 };
 
+// A control's announcement of what it shows: a notification that is the
+// control's only child, named by the control's description as last
+// announced. A screen reader speaks a notification as it shows, whatever
+// has the focus, where Qt 6.4 sends a description's change with no text
+// (as the object instead) and a screen reader speaks that, if at all, of
+// the control in focus alone.
+class Announcement : public QAccessibleInterface {
+public:
+    explicit Announcement(QWidget *control) : m_control(control) {}
+
+    bool isValid() const override { return m_control; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_control ? m_control->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_control); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_text : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        return m_control ? QRect(m_control->mapToGlobal(QPoint(0, 0)), m_control->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+    // Once the events of this turn of the event loop are told (the focus
+    // that moves, the value that changes), as a screen reader speaks them in
+    // order: the control's description as it stands then, once.
+    void Announce()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QTimer::singleShot(0, m_control, [this] {
+            m_pending = false;
+            m_text = m_control->accessibleDescription();
+            QAccessibleEvent shown(this, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&shown);
+        });
+    }
+
+private:
+    QPointer<QWidget> m_control;
+    QString m_text;
+    bool m_pending = false;
+};
+
+// The announcement of each control that has made one, by its unique id.
+QHash<const QWidget *, QAccessible::Id> &Announcements()
+{
+    static QHash<const QWidget *, QAccessible::Id> announcements;
+    return announcements;
+}
+
+Announcement *AnnouncementOf(const QWidget *control)
+{
+    const QAccessible::Id id = Announcements().value(control);
+    return id ? static_cast<Announcement *>(QAccessible::accessibleInterface(id)) : nullptr;
+}
+
+// The compass: a picture, with the announcement of its description.
+class AccessiblePaintBox : public QAccessibleWidget {
+public:
+    explicit AccessiblePaintBox(TPaintBox *box) : QAccessibleWidget(box, QAccessible::Graphic) {}
+
+    int childCount() const override { return AnnouncementOf(widget()) ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override { return index == 0 ? AnnouncementOf(widget()) : nullptr; }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child == AnnouncementOf(widget()) ? 0 : -1;
+    }
+};
+
 QAccessibleInterface *Factory(const QString &className, QObject *object)
 {
     // Qt gives a plain top-level widget the role of a client area.
@@ -189,7 +266,7 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
     // would pass over a bare area.
     if (className == QLatin1String("TPaintBox"))
         if (auto *box = qobject_cast<TPaintBox *>(object))
-            return new QAccessibleWidget(box, QAccessible::Graphic);
+            return new AccessiblePaintBox(box);
     // Qt takes a frame for a window's frame; the panel is a plain pane
     // inside the window.
     if (className == QLatin1String("TPanel"))
@@ -213,6 +290,21 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
 } // namespace
 
 namespace Accessibility {
+
+void AnnounceDescription(QWidget *control)
+{
+    if (!QAccessible::isActive())
+        return;
+    Announcement *announcement = AnnouncementOf(control);
+    if (!announcement) {
+        announcement = new Announcement(control);
+        Announcements().insert(control, QAccessible::registerAccessibleInterface(announcement));
+        QObject::connect(control, &QObject::destroyed, [control] {
+            QAccessible::deleteAccessibleInterface(Announcements().take(control));
+        });
+    }
+    announcement->Announce();
+}
 
 void Install()
 {

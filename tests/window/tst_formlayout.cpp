@@ -81,6 +81,8 @@ private slots:
     void ownFontAndColours();
     void storedAsIsAtTheDesignResolution();
     void scaledWithTheContainersControls();
+    void madeSmallerToFitTheRoom_data();
+    void madeSmallerToFitTheRoom();
     void dockedBottomUpThenClient();
     void resolutionTold();
     void windowSettingsReachControlsMadeAfter();
@@ -234,6 +236,51 @@ void TestFormLayout::scaledWithTheContainersControls()
     QCOMPARE(form.plain->geometry(), QRect(QPoint(scaled(200), scaled(16)), QPoint(scaled(264) - 1, scaled(48) - 1)));
     // ... the parts of another control are its own.
     QCOMPARE(form.partOfPlain->geometry(), QRect(8, 8, 16, 16));
+}
+
+// At 240 pixels per inch the window font is 22 pixels high; a room smaller
+// than the client area that gives takes the largest font at which the
+// client area fits it, the layout scaled by that font's line height and the
+// gauge told the resolution lowered in the same ratio.
+void TestFormLayout::madeSmallerToFitTheRoom_data()
+{
+    QTest::addColumn<QSize>("shortBy"); // of the client area at 22 pixels
+    QTest::addColumn<bool>("smaller");
+
+    QTest::newRow("room to the pixel: as at 240") << QSize(0, 0) << false;
+    QTest::newRow("a pixel too low") << QSize(0, 1) << true;
+    QTest::newRow("a pixel too narrow") << QSize(1, 0) << true;
+    QTest::newRow("half the room") << QSize(-1, -1) << true;
+}
+
+void TestFormLayout::madeSmallerToFitTheRoom()
+{
+    QFETCH(QSize, shortBy);
+    QFETCH(bool, smaller);
+    const auto clientAt = [](int height) {
+        Form form;
+        FormLayout::Resolution at = form.At(240);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(height);
+        const int m = QFontMetrics(font).height();
+        return QSize((2 * 400 * m + at.TextHeight) / (2 * at.TextHeight), (2 * 300 * m + at.TextHeight) / (2 * at.TextHeight));
+    };
+    const QSize full = clientAt(22);
+    const QSize room = shortBy.width() < 0 ? full / 2 : full - shortBy;
+
+    Form form;
+    FormLayout::Resolution at = form.At(240);
+    at.Room = room;
+    const QSize client = FormLayout::Load(form.window, at);
+    const int height = form.window.font().pixelSize();
+    QCOMPARE(height < 22, smaller);
+    QCOMPARE(client, clientAt(height));
+    QVERIFY(client.width() <= room.width() && client.height() <= room.height());
+    if (smaller) {
+        const QSize larger = clientAt(height + 1);
+        QVERIFY2(larger.width() > room.width() || larger.height() > room.height(), "a larger font fits too");
+    }
+    QCOMPARE(form.gauge->m_pixelsPerInch, (240 * height + 11) / 22);
 }
 
 void TestFormLayout::dockedBottomUpThenClient()

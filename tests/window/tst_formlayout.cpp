@@ -258,12 +258,12 @@ void TestFormLayout::madeSmallerToFitTheRoom()
     QFETCH(QSize, shortBy);
     QFETCH(bool, smaller);
     const auto clientAt = [](int height) {
-        Form form;
-        FormLayout::Resolution at = form.At(240);
+        const FormLayout::Resolution at = Form().At(240);
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(height);
         const int m = QFontMetrics(font).height();
-        return QSize((2 * 400 * m + at.TextHeight) / (2 * at.TextHeight), (2 * 300 * m + at.TextHeight) / (2 * at.TextHeight));
+        const auto scaled = [&](int v) { return (2 * v * m + at.TextHeight) / (2 * at.TextHeight); };
+        return QSize(scaled(400), scaled(300));
     };
     const QSize full = clientAt(22);
     const QSize room = shortBy.width() < 0 ? full / 2 : full - shortBy;

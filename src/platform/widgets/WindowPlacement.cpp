@@ -323,6 +323,17 @@ void WindowPlacement::SizeSeen(const QRect &real)
     X11Window::RequestSize(m_window, ToDevice(m_keptSize));
 }
 
+// A frame given a size without the window (evilwm's for a size imposed)
+// that cuts the window: the window asks for its own size, which gives the
+// frame its size again; once for each size of the frame.
+void WindowPlacement::FrameSized()
+{
+    if (m_window.windowState() & imposedStates || X11Window::MaximisedOrFullScreen(m_window)
+        || !X11Window::CutByFrame(m_window))
+        return;
+    X11Window::RequestSize(m_window, ToDevice(m_keptSize));
+}
+
 void WindowPlacement::TakeBackState()
 {
     const Qt::WindowStates state = m_window.windowState();
@@ -384,8 +395,16 @@ bool WindowPlacement::nativeEventFilter(const QByteArray &eventType, void *messa
         QMetaObject::invokeMethod(this, &WindowPlacement::MappedAgain, Qt::QueuedConnection);
     } else if (const std::optional<QRect> real = X11Window::Configured(eventType, message, m_window)) {
         QMetaObject::invokeMethod(this, [this, real = *real] { SizeSeen(real); }, Qt::QueuedConnection);
+    } else if (const std::optional<QSize> frame =
+                   m_frameWindow ? X11Window::FrameConfigured(eventType, message, *m_frameWindow) : std::nullopt) {
+        if (*frame != m_frameSize) {
+            m_frameSize = *frame;
+            QMetaObject::invokeMethod(this, &WindowPlacement::FrameSized, Qt::QueuedConnection);
+        }
     } else if (X11Window::IsMapping(eventType, message, m_window)) {
         m_mapped = true;
+        if (m_keptSize.isValid())
+            m_frameWindow = X11Window::WatchFrame(m_window);
         QMetaObject::invokeMethod(this, &WindowPlacement::Framed, Qt::QueuedConnection);
     }
     return false;

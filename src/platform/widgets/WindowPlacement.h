@@ -80,6 +80,7 @@ private:
     void Landed();
     void MovedFromOutside();
     void SizeSeen(const QRect &real);
+    void FrameSized();
     void TakeBackState();
     void TakeBackX11State();
     void WithdrawIfStateStays();
@@ -125,6 +126,9 @@ private:
     // manager that sets the state at every mapping sets off no loop.
     bool m_withdrawn = false;
     bool m_mayWithdraw = true;
+    // The frame the window manager holds the window in, and its last size.
+    std::optional<quint32> m_frameWindow;
+    QSize m_frameSize;
     // Running while a state set from outside is being taken back: moves and
     // sizes then are the window manager's, not the user's.
     QElapsedTimer m_returning;

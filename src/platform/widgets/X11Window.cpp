@@ -270,6 +270,51 @@ bool Reparented(const QWidget &window)
     return tree && tree->parent != tree->root;
 }
 
+std::optional<quint32> WatchFrame(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return std::nullopt;
+    const auto tree = Owned(xcb_query_tree_reply(x->Connection, xcb_query_tree(x->Connection, id), nullptr));
+    if (!tree || tree->parent == tree->root)
+        return std::nullopt;
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x->Connection, tree->parent, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x->Connection);
+    return tree->parent;
+}
+
+bool CutByFrame(const QWidget &window)
+{
+    const Xcb *x = X11();
+    const xcb_window_t id = Id(window);
+    if (!x || !id)
+        return false;
+    const auto tree = Owned(xcb_query_tree_reply(x->Connection, xcb_query_tree(x->Connection, id), nullptr));
+    if (!tree || tree->parent == tree->root)
+        return false;
+    const auto inner = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, id), nullptr));
+    const auto frame =
+        Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, tree->parent), nullptr));
+    return inner && frame
+           && (inner->x + inner->width + 2 * inner->border_width > frame->width
+               || inner->y + inner->height + 2 * inner->border_width > frame->height);
+}
+
+std::optional<QSize> FrameConfigured(const QByteArray &eventType, const void *message, quint32 frame)
+{
+    if (!X11() || eventType != "xcb_generic_event_t")
+        return std::nullopt;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7F) != XCB_CONFIGURE_NOTIFY)
+        return std::nullopt;
+    const auto *notify = static_cast<const xcb_configure_notify_event_t *>(message);
+    if (notify->window != frame)
+        return std::nullopt;
+    return QSize(notify->width, notify->height);
+}
+
 std::optional<QPoint> Position(const QWidget &window)
 {
     const Xcb *x = X11();

@@ -57,6 +57,17 @@ std::optional<QMargins> FrameFromTree(const QWidget &window);
 // Whether a window manager holds `window` in a frame of its own.
 bool Reparented(const QWidget &window);
 
+// Asks the X server to tell the program of the changes of the frame that
+// a window manager holds `window` in; the frame's id, where there is one.
+std::optional<quint32> WatchFrame(const QWidget &window);
+
+// Whether a ConfigureNotify event is about the frame of that id: its size.
+std::optional<QSize> FrameConfigured(const QByteArray &eventType, const void *message, quint32 frame);
+
+// Whether the frame that holds `window` is too small for it, and cuts it
+// (evilwm gives its frame a size imposed on the window, and the window none).
+bool CutByFrame(const QWidget &window);
+
 // Where `window`'s client area is on the screen, as the X server has it now.
 std::optional<QPoint> Position(const QWidget &window);
 

@@ -117,19 +117,22 @@ BENCHMARK_CAPTURE(BM_HeadingPaste, stays, "45")->Arg(1 << 20)->Arg(10 << 20)->Un
 BENCHMARK_CAPTURE(BM_HeadingPaste, folds, "4000")->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // One key typed at the end of `state.range(0)` characters pasted into the
-// memo, as a line without a space (`run`) or as words (`words`), from the
-// key press to the box repainted. Each keystroke adds a character, which
-// the next one follows.
+// memo, as a line without a space (`run`), as words on one line (`words`)
+// or as lines of ten words (`lines`), from the key press to the box
+// repainted. Each keystroke adds a character, which the next one follows.
 void BM_MemoKeyAfterPaste(benchmark::State &state, QChar letter)
 {
     TForm1 form(120);
     if (!Shown(form, state))
         return;
     TMemo &memo = *form.Memo1;
-    QString text(state.range(0), letter);
-    if (letter == u' ')
+    QString text(state.range(0), letter.isSpace() ? u' ' : letter);
+    if (letter.isSpace())
         for (qsizetype i = 0; i < text.size(); i += 8)
             text.replace(i, 7, QStringLiteral("compass"));
+    if (letter == u'\n')
+        for (qsizetype i = 79; i < text.size(); i += 80)
+            text[i] = u'\n';
     QApplication::clipboard()->setText(text);
     text.clear();
     memo.setFocus();
@@ -147,6 +150,7 @@ void BM_MemoKeyAfterPaste(benchmark::State &state, QChar letter)
 }
 BENCHMARK_CAPTURE(BM_MemoKeyAfterPaste, run, u'x')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MemoKeyAfterPaste, words, u' ')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemoKeyAfterPaste, lines, u'\n')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 // One key typed at the end of `state.range(0)` characters pasted into the
 // heading field, zeros and then "45", through the fold, to the field

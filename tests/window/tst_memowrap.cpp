@@ -76,6 +76,8 @@ private slots:
     void byWordsAgainOnceTheLongRunGoes();
     void wrapFollowsEveryEdit_data();
     void wrapFollowsEveryEdit();
+    void longPaste_data();
+    void longPaste();
 };
 
 void TestMemoWrap::statedTextWrapsByWords_data()
@@ -208,6 +210,32 @@ void TestMemoWrap::wrapFollowsEveryEdit()
         }
         QVERIFY2(memo.wordWrapMode() == WrapFor(memo.toPlainText()), qPrintable(QStringLiteral("step %1").arg(step)));
     }
+}
+
+void TestMemoWrap::longPaste_data()
+{
+    QTest::addColumn<int>("runStart");
+    QTest::addColumn<int>("runLength");
+
+    // A paste is read 65,536 characters at a time: runs across that edge.
+    const int edge = 1 << 16;
+    QTest::newRow("the longest by words, across the edge") << edge - 2000 << int(TMemo::LongRun);
+    QTest::newRow("one longer, across the edge") << edge - 2000 << int(TMemo::LongRun) + 1;
+    QTest::newRow("one longer, ending at the edge") << edge - int(TMemo::LongRun) - 1 << int(TMemo::LongRun) + 1;
+    QTest::newRow("one longer, from the edge") << edge << int(TMemo::LongRun) + 1;
+    QTest::newRow("one longer, ending the text") << 3 * edge - int(TMemo::LongRun) - 1 << int(TMemo::LongRun) + 1;
+}
+
+// Spaces with one run in them, pasted whole.
+void TestMemoWrap::longPaste()
+{
+    QFETCH(int, runStart);
+    QFETCH(int, runLength);
+    QString text(3 << 16, u' ');
+    text.replace(runStart, runLength, QString(runLength, u'x'));
+    TMemo memo;
+    memo.insertPlainText(text);
+    QCOMPARE(memo.wordWrapMode(), WrapFor(text));
 }
 
 QTEST_MAIN(TestMemoWrap)

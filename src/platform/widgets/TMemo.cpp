@@ -87,20 +87,27 @@ void TMemo::FindAllRuns()
 
 // Finds the long runs in the text from `from` up to `to`, which has
 // `before` characters without a space just before it and `after` just
-// after, and keeps them in their place among the others.
+// after, and keeps them in their place among the others. The text is read
+// a piece at a time, so that a long paste is not held twice.
 void TMemo::FindRuns(int from, int to, int before, int after)
 {
+    constexpr int piece = 1 << 16;
     std::vector<Run> found;
-    const QString text = Text(from, to);
-    int start = from - before;
-    for (int i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !text[i].isSpace())
-            continue;
-        const int end = from + i + (i == text.size() ? after : 0);
-        if (end - start > LongRun)
-            found.push_back({start, end});
-        start = from + i + 1;
+    int start = from - before; // where the run under way begins
+    int end = from;            // how far the text has been read
+    for (int at = from; at < to; at += piece) {
+        const QString text = Text(at, std::min(to, at + piece));
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!text[i].isSpace())
+                continue;
+            if (at + int(i) - start > LongRun)
+                found.push_back({start, at + int(i)});
+            start = at + int(i) + 1;
+        }
+        end = at + int(text.size());
     }
+    if (end + after - start > LongRun)
+        found.push_back({start, end + after});
     const auto at = std::lower_bound(m_runs.begin(), m_runs.end(), from,
                                      [](const Run &run, int position) { return run.start < position; });
     m_runs.insert(at, found.begin(), found.end());

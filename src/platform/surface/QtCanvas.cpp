@@ -122,7 +122,6 @@ void QtCanvas::End()
         FlushLines();
     if (m_spans)
         m_spanCache.EndPaint();
-    m_glyphs.reset();
     m_painter = nullptr;
     m_writable = nullptr;
     m_spans.reset();
@@ -417,12 +416,13 @@ int QtCanvas::TextWidth(std::string_view text)
 
 const QtCanvas::Glyphs &QtCanvas::GlyphsFor(const QtFace &face, std::string_view text)
 {
-    if (!m_glyphs || m_glyphsText != text || m_glyphsFont != face.Raw) {
-        m_glyphs = std::make_unique<Glyphs>(face.Raw, Latin1(text));
-        m_glyphsText = text;
-        m_glyphsFont = face.Raw;
-    }
-    return *m_glyphs;
+    for (const KeptGlyphs &kept : m_glyphs)
+        if (kept.Run && kept.Text == text && kept.Font == face.Raw)
+            return *kept.Run;
+    KeptGlyphs &kept = m_glyphs[m_nextGlyphs];
+    m_nextGlyphs = (m_nextGlyphs + 1) % m_glyphs.size();
+    kept = {std::string(text), face.Raw, std::make_unique<Glyphs>(face.Raw, Latin1(text))};
+    return *kept.Run;
 }
 
 int QtCanvas::TextHeight(std::string_view)

@@ -19,6 +19,7 @@
 #include <QTransform>
 #include <QVarLengthArray>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,8 +114,8 @@ protected:
 private:
     class Glyphs;
     const QtFont &CurrentFont();
-    // The glyphs of the text in the face, from the last call if it asked for
-    // the same: a label is measured, written and measured again.
+    // The glyphs of the text in the face, kept from an earlier call that
+    // asked for the same: a label is measured, written and measured again.
     const Glyphs &GlyphsFor(const QtFace &face, std::string_view text);
     bool PenApplied() const;
     // Puts the canvas pen and brush on the painter, drawing the lines held
@@ -166,9 +167,16 @@ private:
     // drawn since: a fill in that colour within them would change none.
     QRect m_plain;
     render::TColor m_plainColor = 0;
-    std::unique_ptr<Glyphs> m_glyphs;
-    std::string m_glyphsText;
-    QRawFont m_glyphsFont;
+    // The glyphs of the last texts measured or written, with the faces they
+    // were set in, kept between paints: every paint measures its twelve
+    // labels again, and from 2,200 dpi Qt keeps no glyph of theirs.
+    struct KeptGlyphs {
+        std::string Text;
+        QRawFont Font;
+        std::unique_ptr<Glyphs> Run;
+    };
+    std::array<KeptGlyphs, 16> m_glyphs;
+    std::size_t m_nextGlyphs = 0; // the next to go
     // The face of the last font made in this paint, with its record made
     // upright: fonts that differ from it in their turn alone share it, so
     // that Qt resolves a label font once per paint, not once per label.

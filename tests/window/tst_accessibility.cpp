@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace {
 
 QAccessibleInterface *Accessible(QWidget *widget)
@@ -298,15 +300,15 @@ void TestAccessibility::headingTextIsTheFieldsText()
     int start = -1;
     int end = -1;
     field->selection(0, &start, &end);
-    QCOMPARE(QPair(start, end), selectionStart >= 0 ? QPair(selectionStart, selectionStart + selectionLength)
-                                                    : QPair(0, 0));
+    QCOMPARE(std::pair(start, end), selectionStart >= 0 ? std::pair(selectionStart, selectionStart + selectionLength)
+                                                        : std::pair(0, 0));
     // Past the end and before the start, the text's bounds.
     QCOMPARE(field->text(-5, text.size() + 5), text);
     QCOMPARE(field->text(text.size() + 1, text.size() + 9), QString());
     int runStart = -1;
     int runEnd = -1;
     QCOMPARE(field->attributes(0, &runStart, &runEnd), QString());
-    QCOMPARE(QPair(runStart, runEnd), QPair(0, int(text.size())));
+    QCOMPARE(std::pair(runStart, runEnd), std::pair(0, int(text.size())));
     // Words and lines as Qt's boundaries find them in the text.
     const QString line = field->textAtOffset(0, QAccessible::LineBoundary, &runStart, &runEnd);
     QCOMPARE(line, text);

@@ -30,7 +30,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from support.checks import Checklist, check, poll, run_in_scratch, wait_for  # noqa: E402
+from support.checks import Checklist, Failure, check, poll, run_in_scratch, wait_for  # noqa: E402
 from support.compass import rendered  # noqa: E402
 from support.session import Session, close_window  # noqa: E402
 
@@ -151,6 +151,18 @@ def activations(log):
             len(re.findall(r"-> xdg_activation_v1@\d+\.get_activation_token\(", text)))
 
 
+def settled(count):
+    """A count once it has stood for half a second: requests go out as the
+    window handles what brings them, all the sooner on a fast machine."""
+    last = count()
+    for _ in range(60):
+        now = poll(count, lambda n: n != last, timeout=0.5)
+        if now == last:
+            return now
+        last = now
+    raise Failure(f"the count goes on growing: {last}")
+
+
 def buffers(log):
     """What the window has sent so far, in order: ("scale", n) for each
     buffer scale it set, ("buffer", w, h) for each buffer it made."""
@@ -197,13 +209,13 @@ def run_wayland_live(args, workdir):
             # Each focus change asks for the window's activation once: one
             # Tab, one request at most, however often it was made anew.
             wait_for("the keyboard in the window made anew", lambda: activations(log)[0], timeout=10)
-            _, keys, before = activations(log)
+            # The window's own requests as it is activated again first.
+            before = settled(lambda: activations(log)[2])
+            keys = activations(log)[1]
             for _ in range(TABS):
                 mutter.press_tab()
             wait_for("the Tabs", lambda: activations(log)[1] >= keys + 2 * TABS, timeout=10)
-            # The requests a key brings go out as the window handles it; the
-            # last ones read once they have stood for a while.
-            asked = poll(lambda: activations(log)[2] - before, lambda n: False, timeout=0.5)
+            asked = settled(lambda: activations(log)[2]) - before
             checks.verify("activation", 0 < asked <= TABS,
                           f"{asked} activation requests for {TABS} Tabs after the change to scale {scale}")
         check(program.poll() is None, "the program ended")

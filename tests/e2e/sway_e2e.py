@@ -84,7 +84,13 @@ class Sway:
                 wayland = [n for n in names if re.fullmatch(r"wayland-\d+", n)]
                 return ipc and wayland and (ipc[0], wayland[0])
             ipc, wayland = wait_for("sway's sockets", sockets)
-            self.env.update(SWAYSOCK=os.path.join(runtime, ipc), WAYLAND_DISPLAY=wayland)
+            # Its clients (the program, grim, swaymsg) have a runtime
+            # folder of their own, which Qt wants its user's, and reach
+            # sway's sockets by their paths.
+            clients = os.path.join(workdir, "runtime")
+            os.makedirs(clients, mode=0o700)
+            self.env.update(XDG_RUNTIME_DIR=clients, SWAYSOCK=os.path.join(runtime, ipc),
+                            WAYLAND_DISPLAY=os.path.join(runtime, wayland))
             wait_for("sway's output", lambda: self.output() is not None)
         except BaseException:
             self.stop()
@@ -234,7 +240,10 @@ def sequence(sway, program, log, args, workdir, verify):
     tiled_as_specified("tiled", "alone on the output", SCREEN)
     sway.msg(f"gaps horizontal current set {GAP}")
     tiled_as_specified("narrow", f"between side gaps of {GAP}", (SCREEN[0] - 2 * GAP, SCREEN[1]))
+    # Each step once the last one has been taken: sway floats the window at
+    # the size of the last picture it has, which may be a tile's.
     sway.msg("gaps horizontal current set 0")
+    tiled_as_specified("tiled", "alone again", SCREEN)
     sway.msg("[title=Compass] floating enable")
 
     def floated():
@@ -248,7 +257,7 @@ def sequence(sway, program, log, args, workdir, verify):
     for scale, tile in ((2, False), (1, False), (2, True), (1, True)):
         if tile and window()[0]:
             sway.msg("[title=Compass] floating disable")
-            wait_for("the window tiled", lambda: not window()[0])
+            tiled_as_specified("tiled", "before the change of scale", SCREEN)
         sway.msg(f"output {OUTPUT} scale {scale}")
         changes += 1
         side = scale * COMPASS[2]

@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -114,6 +117,7 @@ private slots:
     void headingTextWrittenByAssistiveTechnology_data();
     void headingTextWrittenByAssistiveTechnology();
     void headingCharactersLieInTheField();
+    void memoShowsItsFocus();
     void footerIsALinkThatOpens();
     void compassDescriptionFollowsChanges_data();
     void compassDescriptionFollowsChanges();
@@ -395,6 +399,62 @@ void TestAccessibility::headingCharactersLieInTheField()
     QCOMPARE(field->characterRect(4), QRect());
     QCOMPARE(field->characterRect(-1), QRect());
     QCOMPARE(field->offsetAtPoint(part.topLeft() - QPoint(5, 5)), -1);
+}
+
+namespace {
+
+// The widget's outer ring of pixels, its frame's edge, without the corners,
+// where a rounded frame blends with what lies behind.
+QList<QRgb> Ring(const QImage &image)
+{
+    QList<QRgb> ring;
+    const int w = image.width();
+    const int h = image.height();
+    for (int x = 3; x < w - 3; ++x)
+        ring << image.pixel(x, 0) << image.pixel(x, h - 1);
+    for (int y = 3; y < h - 3; ++y)
+        ring << image.pixel(0, y) << image.pixel(w - 1, y);
+    return ring;
+}
+
+} // namespace
+
+// While the memo has the focus, its frame is the one the style gives a
+// text field that has it; without it, the frame Qt's own text box has. The
+// focus goes and comes back with Tab and Shift+Tab.
+void TestAccessibility::memoShowsItsFocus()
+{
+    TForm1 form(120);
+    QVERIFY(ShowActive(form));
+    TMemo *memo = form.Memo1;
+    QCOMPARE(QApplication::focusWidget(), memo);
+
+    QImage focused(memo->size(), QImage::Format_ARGB32_Premultiplied);
+    focused.fill(memo->palette().color(QPalette::Window));
+    {
+        QPainter painter(&focused);
+        QStyleOptionFrame option;
+        option.initFrom(memo);
+        option.state |= QStyle::State_HasFocus;
+        option.lineWidth = memo->frameWidth();
+        memo->style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &painter, memo);
+    }
+    QPlainTextEdit plain(&form);
+    plain.setPalette(memo->palette());
+    plain.setGeometry(memo->geometry());
+    plain.setFocusPolicy(Qt::NoFocus);
+    plain.show();
+    const QList<QRgb> unfocused = Ring(plain.grab().toImage());
+    QVERIFY(Ring(focused) != unfocused);
+
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(Ring(memo->grab().toImage()), Ring(focused));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.Heading);
+        QCOMPARE(Ring(memo->grab().toImage()), unfocused);
+        QTest::keyClick(form.Heading, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), memo);
+    }
 }
 
 void TestAccessibility::footerIsALinkThatOpens()

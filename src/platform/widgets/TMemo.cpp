@@ -3,6 +3,8 @@
 
 #include "TMemo.h"
 
+#include <QPainter>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -146,4 +148,30 @@ QString TMemo::Text(int from, int to) const
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     return cursor.selectedText();
+}
+
+bool TMemo::event(QEvent *event)
+{
+    if (event->type() != QEvent::Paint || !hasFocus())
+        return QPlainTextEdit::event(event);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = frameRect();
+    option.lineWidth = frameWidth();
+    option.frameShape = frameShape();
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &painter, this);
+    return true;
+}
+
+void TMemo::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    update();
 }

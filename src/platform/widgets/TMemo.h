@@ -20,6 +20,13 @@ public:
     // Longer runs than this cost the word-wise layout a few milliseconds.
     static constexpr qsizetype LongRun = 4096;
 
+protected:
+    // With the focus, the frame is the one the style gives a text field
+    // that has it.
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
 private:
     // A run of more than LongRun characters without a space, from `start`
     // up to `end`, in the document's positions.

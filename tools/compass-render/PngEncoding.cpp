@@ -114,6 +114,10 @@ public:
             // The indexes of the row above, replaced by this row's as it goes.
             uchar *indexes = m_indexes.data();
             for (int k = x; k < x + n; ++k) {
+                if (above && row[k] == above[k]) {
+                    *o++ = 0;
+                    continue;
+                }
                 const int i = m_palette.IndexOf(row[k] | 0xff000000u);
                 if (i < 0)
                     return false;

@@ -163,6 +163,12 @@ SETTINGS = [
     ("QT_SCALE_FACTOR=0.1", 96, {"QT_SCALE_FACTOR": "0.1"},
      "Compass: at the scale factor 0.1 (QT_SCALE_FACTOR) the window would be drawn at 9.6 pixels per inch; "
      "48 or more are needed", None),
+    ("QT_SCALE_FACTOR=1e300", 96, {"QT_SCALE_FACTOR": "1e300"},
+     "Compass: at the scale factor 1e+300 (QT_SCALE_FACTOR) the screen holds 0 x 0 of the window's pixels, "
+     "too few for the window at 48 pixels per inch", None),
+    ("QT_SCALE_FACTOR=1e-300", 96, {"QT_SCALE_FACTOR": "1e-300"},
+     "Compass: at the scale factor 1e-300 (QT_SCALE_FACTOR) the window would be drawn at 9.6e-299 pixels per inch; "
+     "48 or more are needed", None),
     ("QT_SCALE_FACTOR=3", 96, {"QT_SCALE_FACTOR": "3"}, None, (1280, 1024)),
     ("Xft.dpi 1", 1, {}, None, (333, 241)),
     ("Xft.dpi 10000", 10000, {}, None, (2109, 1527)),

@@ -517,7 +517,7 @@ int BoundedPixelsPerInch(double logicalDotsPerInch)
     return qRound(logicalDotsPerInch);
 }
 
-QByteArray UnusableScale(double ratio, int drawn, QSize screen)
+QByteArray UnusableScale(double ratio, int pixelsPerInch, QSize screen, int drawn)
 {
     QByteArrayList settings;
     for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"})
@@ -526,13 +526,15 @@ QByteArray UnusableScale(double ratio, int drawn, QSize screen)
     const QByteArray scale = "the scale factor " + QByteArray::number(ratio)
                              + (settings.isEmpty() ? QByteArray() : " (" + settings.join(", ") + ')');
     const QByteArray least = QByteArray::number(LeastPixelsPerInch);
-    if (drawn < LeastPixelsPerInch)
+    if (const double device = pixelsPerInch * ratio; !(device >= LeastPixelsPerInch))
+        return "Compass: at " + scale + " the window would be drawn at " + QByteArray::number(device, 'g', 3)
+               + " pixels per inch; " + least + " or more are needed";
+    const bool small = drawn == 0 ? screen.width() < 4 * LeastPixelsPerInch || screen.height() < 3 * LeastPixelsPerInch
+                                  : drawn < LeastPixelsPerInch;
+    if (small)
         return "Compass: at " + scale + " the screen holds " + QByteArray::number(screen.width()) + " x "
                + QByteArray::number(screen.height()) + " of the window's pixels, too few for the window at " + least
                + " pixels per inch";
-    if (const double device = drawn * ratio; !(device >= LeastPixelsPerInch))
-        return "Compass: at " + scale + " the window would be drawn at " + QByteArray::number(device, 'g', 3)
-               + " pixels per inch; " + least + " or more are needed";
     return {};
 }
 

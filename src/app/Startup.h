@@ -111,12 +111,16 @@ int BoundedPixelsPerInch(double logicalDotsPerInch);
 // QT_FONT_DPI, the nearest of the window's. Empty where Qt's is inside.
 QByteArray BoundedQtResolution(int xftDpi);
 
-// The line when the screen's scale leaves no window to show: the window
-// that fits a screen of `screen` logical pixels is drawn at `drawn` pixels
-// per inch, below LeastPixelsPerInch, or the device pixels per logical one,
-// `ratio`, draw it at fewer device pixels per inch than that. Empty
-// otherwise.
-QByteArray UnusableScale(double ratio, int drawn, QSize screen);
+// The line when the screen's scale leaves no window to show: the device
+// pixels per logical one, `ratio`, would draw the window laid out at
+// `pixelsPerInch` at fewer device pixels per inch than LeastPixelsPerInch,
+// or the screen of `screen` logical pixels is too small for the window at
+// that resolution. Before the window is made (`drawn` 0), a screen of under
+// 4 x 3 inches at it is too small, since the window is about 7 x 5, and
+// laying out at a ratio that leaves less would overflow; once it is made,
+// fitted to the screen, where it is drawn at `drawn`, below the least.
+// Empty otherwise.
+QByteArray UnusableScale(double ratio, int pixelsPerInch, QSize screen, int drawn = 0);
 
 // Once the window exists: another client's destroying its X window ends the
 // program with status 0, as closing it does.

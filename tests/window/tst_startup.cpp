@@ -521,39 +521,56 @@ void TestStartup::boundedQtResolution()
     qunsetenv("QT_FONT_DPI");
 }
 
-// `drawn` is the resolution the window that fits the screen is drawn at.
+// `drawn` is the resolution the window that fits the screen is drawn at,
+// 0 before the window is made.
 void TestStartup::unusableScale_data()
 {
     QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("pixelsPerInch");
+    QTest::addColumn<QSize>("screen");
     QTest::addColumn<int>("drawn");
     QTest::addColumn<QByteArray>("scaleFactor");
     QTest::addColumn<QByteArray>("line");
 
     const QByteArray none;
-    QTest::newRow("no scale") << 1.0 << 96 << none << none;
-    QTest::newRow("KDE's 2, on 96 dpi") << 2.0 << 96 << none << none;
-    QTest::newRow("fitted at the least") << 1.0 << 48 << none << none;
-    QTest::newRow("fitted below the least") << 1.0 << 47 << none
+    const QSize vga(640, 480);
+    const QByteArray tooFew = "Compass: at the scale factor 1 the screen holds 191 x 480 of the window's pixels, too few for the "
+                              "window at 48 pixels per inch";
+    QTest::newRow("no scale") << 1.0 << 96 << vga << 0 << none << none;
+    QTest::newRow("no scale, made") << 1.0 << 96 << vga << 96 << none << none;
+    QTest::newRow("KDE's 2, on 96 dpi") << 2.0 << 96 << vga << 96 << none << none;
+    QTest::newRow("fitted at the least") << 1.0 << 96 << vga << 48 << none << none;
+    QTest::newRow("fitted below the least") << 1.0 << 96 << vga << 47 << none
         << QByteArray("Compass: at the scale factor 1 the screen holds 640 x 480 of the window's pixels, too few for the "
                       "window at 48 pixels per inch");
-    QTest::newRow("QT_SCALE_FACTOR=100") << 100.0 << 8 << QByteArray("100")
-        << QByteArray("Compass: at the scale factor 100 (QT_SCALE_FACTOR) the screen holds 640 x 480 of the window's pixels, "
+    QTest::newRow("4 x 3 inches at the least") << 1.0 << 48 << QSize(192, 144) << 0 << none << none;
+    QTest::newRow("a pixel narrower") << 1.0 << 48 << QSize(191, 480) << 0 << none << tooFew;
+    QTest::newRow("a pixel lower") << 1.0 << 48 << QSize(640, 143) << 0 << none
+        << QByteArray("Compass: at the scale factor 1 the screen holds 640 x 143 of the window's pixels, too few for the "
+                      "window at 48 pixels per inch");
+    QTest::newRow("QT_SCALE_FACTOR=100") << 100.0 << 48 << QSize(13, 10) << 0 << QByteArray("100")
+        << QByteArray("Compass: at the scale factor 100 (QT_SCALE_FACTOR) the screen holds 13 x 10 of the window's pixels, "
                       "too few for the window at 48 pixels per inch");
-    QTest::newRow("half of 96 dpi, drawn at 48") << 0.5 << 96 << QByteArray("0.5") << none;
-    QTest::newRow("drawn at fewer than 48 pixels an inch") << 0.1 << 288 << QByteArray("0.1")
+    QTest::newRow("half of 96 dpi, drawn at 48") << 0.5 << 96 << vga << 0 << QByteArray("0.5") << none;
+    QTest::newRow("drawn at fewer than 48 pixels an inch") << 0.1 << 288 << vga << 0 << QByteArray("0.1")
         << QByteArray("Compass: at the scale factor 0.1 (QT_SCALE_FACTOR) the window would be drawn at 28.8 pixels per inch; "
                       "48 or more are needed");
+    QTest::newRow("a ratio near none") << 1e-300 << 288 << vga << 0 << QByteArray("1e-300")
+        << QByteArray("Compass: at the scale factor 1e-300 (QT_SCALE_FACTOR) the window would be drawn at 2.88e-298 pixels "
+                      "per inch; 48 or more are needed");
 }
 
 void TestStartup::unusableScale()
 {
     QFETCH(double, ratio);
+    QFETCH(int, pixelsPerInch);
+    QFETCH(QSize, screen);
     QFETCH(int, drawn);
     QFETCH(QByteArray, scaleFactor);
     QFETCH(QByteArray, line);
     SetEnv("QT_SCALE_FACTOR", scaleFactor);
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    QCOMPARE(Startup::UnusableScale(ratio, drawn, QSize(640, 480)), line);
+    QCOMPARE(Startup::UnusableScale(ratio, pixelsPerInch, screen, drawn), line);
     qunsetenv("QT_SCALE_FACTOR");
 }
 

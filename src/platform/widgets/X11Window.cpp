@@ -260,43 +260,46 @@ std::optional<QMargins> FrameFromTree(const QWidget &window)
                     outer.bottom() - inner.bottom());
 }
 
+namespace {
+
+// The window a window manager's frame holds `id` in; none where the root does.
+xcb_window_t Parent(const Xcb &x, xcb_window_t id)
+{
+    const auto tree = Owned(xcb_query_tree_reply(x.Connection, xcb_query_tree(x.Connection, id), nullptr));
+    return tree && tree->parent != tree->root ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+} // namespace
+
 bool Reparented(const QWidget &window)
 {
     const Xcb *x = X11();
     const xcb_window_t id = Id(window);
-    if (!x || !id)
-        return false;
-    const auto tree = Owned(xcb_query_tree_reply(x->Connection, xcb_query_tree(x->Connection, id), nullptr));
-    return tree && tree->parent != tree->root;
+    return x && id && Parent(*x, id) != XCB_WINDOW_NONE;
 }
 
 std::optional<quint32> WatchFrame(const QWidget &window)
 {
     const Xcb *x = X11();
     const xcb_window_t id = Id(window);
-    if (!x || !id)
-        return std::nullopt;
-    const auto tree = Owned(xcb_query_tree_reply(x->Connection, xcb_query_tree(x->Connection, id), nullptr));
-    if (!tree || tree->parent == tree->root)
+    const xcb_window_t frame = x && id ? Parent(*x, id) : xcb_window_t(XCB_WINDOW_NONE);
+    if (frame == XCB_WINDOW_NONE)
         return std::nullopt;
     const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x->Connection, tree->parent, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(x->Connection, frame, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x->Connection);
-    return tree->parent;
+    return frame;
 }
 
 bool CutByFrame(const QWidget &window)
 {
     const Xcb *x = X11();
     const xcb_window_t id = Id(window);
-    if (!x || !id)
-        return false;
-    const auto tree = Owned(xcb_query_tree_reply(x->Connection, xcb_query_tree(x->Connection, id), nullptr));
-    if (!tree || tree->parent == tree->root)
+    const xcb_window_t holder = x && id ? Parent(*x, id) : xcb_window_t(XCB_WINDOW_NONE);
+    if (holder == XCB_WINDOW_NONE)
         return false;
     const auto inner = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, id), nullptr));
-    const auto frame =
-        Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, tree->parent), nullptr));
+    const auto frame = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, holder), nullptr));
     return inner && frame
            && (inner->x + inner->width + 2 * inner->border_width > frame->width
                || inner->y + inner->height + 2 * inner->border_width > frame->height);

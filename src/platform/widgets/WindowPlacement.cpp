@@ -170,34 +170,36 @@ QSize WindowPlacement::ToDevice(const QSize &logical) const
 }
 
 // Once the window is mapped and its frame known (said, or read from the
-// windows where the window manager says none), and each time the window
-// manager says another frame until the window is moved from outside, the
-// window is placed again where the window manager put it where it was asked
-// to, or off that by a frame's or a border's widths (one that reads the
-// place asked for as its frame's: the move's answer takes that off), and
-// its frame is not the one it was centred for or it is not where it was
-// put. One that put it elsewhere places windows itself.
+// windows where the window manager says none), the window is placed once
+// more where its frame is not the one it was centred for, or where it
+// landed off the place asked for by a frame's or a border's widths at most
+// (a window manager that reads the place as its frame's: the move's answer
+// takes that off). One that put it farther off places windows itself. Where
+// nothing called for it at the mapping, a frame said later (enlightenment
+// says it after the mapping) is waited for until the window is moved from
+// outside.
 void WindowPlacement::Framed()
 {
-    if (!m_frameAwaited || !m_mapped)
+    if (!m_frameAwaited || !m_mapped || m_window.windowState() & imposedStates || Returning())
         return;
     // A window manager that draws no frame of its own may never say one:
     // the window's own border is its frame then.
     const bool said = m_frame && X11Window::Reparented(m_window);
     const std::optional<QMargins> frame = said ? X11Window::FrameExtents(m_window) : X11Window::FrameFromTree(m_window);
-    if (!frame)
+    const std::optional<QPoint> at = X11Window::Position(m_window);
+    if (!frame || !at)
         return; // said later
+    m_frameSeen = true;
     if (!said)
         m_frameAwaited = false;
-    const std::optional<QPoint> at = X11Window::Position(m_window);
-    if (!at)
-        return;
     const QPoint off = *at - ToDevice(m_kept.topLeft());
-    if (std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost)
+    if (std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
+        m_frameAwaited = false;
         return;
-    if (*frame == m_centredFor && (off.isNull() || m_placedMapped))
+    }
+    if (*frame == m_centredFor && off.isNull())
         return;
-    m_placedMapped = true;
+    m_frameAwaited = false;
     Centre(*frame);
 }
 
@@ -296,8 +298,10 @@ void WindowPlacement::MovedFromOutside()
         QTimer::singleShot(moveSettlesMs, this, [this, at = m_window.geometry(), states = m_states, moves = m_moves] {
             if (states == m_states && moves == m_moves && !Returning() && !(m_window.windowState() & imposedStates)) {
                 m_kept = at;
-                // Put there from outside: not placed again for its frame.
-                m_frameAwaited = false;
+                // Put there from outside once its frame was known: not
+                // placed again for its frame.
+                if (m_frameSeen)
+                    m_frameAwaited = false;
             }
         });
     }

@@ -107,7 +107,7 @@ private:
     bool m_frameAwaited = false;
     std::unique_ptr<FrameExtents> m_frame;
     QMargins m_centredFor;
-    bool m_placedMapped = false;
+    bool m_frameSeen = false;
     // The program's last move, until the window manager has put the window
     // there; what it adds to a place asked for, as measured.
     std::optional<QRect> m_asked;

@@ -68,10 +68,12 @@ struct UprightCell {
 //
 // Shapes take the pass's integer coordinates as points on the lines between
 // pixels: a box (x1, y1, x2, y2) covers the pixels x1 to x2 - 1, and a pen is
-// centred on the outline. Lines have flat ends. Turned text is written
-// upright into a small image, which is then drawn turned and smoothly
-// filtered, so that its glyphs come from Qt's upright glyph cache whatever
-// the angle.
+// centred on the outline. Lines have flat ends. On an image it may write
+// into, unsmoothed polygons and lines are written as spans (SpanWriter),
+// with QPainter's pixels, and their spans kept for the paints that draw them
+// again (SpanCache). Turned text is written upright into a small image,
+// which is then drawn turned and smoothly filtered, so that its glyphs come
+// from Qt's upright glyph cache whatever the angle.
 class QtCanvas : public render::CanvasBase {
 public:
     explicit QtCanvas(int pixelsPerInch);

@@ -18,9 +18,8 @@
 // while the dial turns, and the ticks while the dial stays still. An entry
 // is keyed by everything that decides its pixels: the shape's kind and
 // points, the pen's width, the colour and the image's size. Entries that no
-// paint has used for a few paints go, and no more than a bound of spans is
-// kept, so that a drawing that changes on every paint costs only the
-// recording.
+// paint has used for three paints go, and at most 4 MiB of spans are kept,
+// so that a drawing that changes on every paint costs only the recording.
 class SpanCache {
 public:
     enum class Kind : char { Polygon, Lines, Ring };

@@ -237,8 +237,9 @@ def run_no_wayland_plugin(args, workdir):
     shown to the program with X11's and offscreen's alone, as on a machine
     without qt6-wayland. With an X display the window opens there, said in
     one line; without one the program says so in one line and exits 1."""
-    if os.geteuid() != 0:
-        print("SKIP: hiding Qt's plugins takes a mount namespace, which needs root")
+    if os.geteuid() != 0 or subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                                           capture_output=True).returncode != 0:
+        print("SKIP: hiding Qt's plugins takes a mount namespace of the test's own, which needs root")
         return
     plugins = os.path.join(workdir, "platforms")
     os.makedirs(plugins)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <array>
 #include <cstring>
 
 using render::clBlack;
@@ -128,6 +129,8 @@ private slots:
     void reusedSurfacePaintsAsAFreshOne();
     void keptCellsTellTheirDrawingApart_data();
     void keptCellsTellTheirDrawingApart();
+    void spansDrawAsThePainter_data();
+    void spansDrawAsThePainter();
 };
 
 // The pictures and measures here are Arial's, which Liberation Sans shares:
@@ -707,6 +710,71 @@ void TestQtCanvas::keptCellsTellTheirDrawingApart()
     Sheet fresh;
     write(fresh, true);
     QCOMPARE(reused.Done(), fresh.Done());
+}
+
+void TestQtCanvas::spansDrawAsThePainter_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("penWidth");
+    QTest::addColumn<bool>("solid");
+
+    QTest::newRow("pen 2, solid brush") << 120 << 2 << true;
+    QTest::newRow("pen 3, solid brush") << 120 << 3 << true;
+    QTest::newRow("pen 5, clear brush") << 120 << 5 << false;
+    QTest::newRow("pen 1, which Qt draws cosmetic") << 120 << 1 << true;
+    QTest::newRow("pen 0") << 120 << 0 << true;
+    QTest::newRow("a 9-pixel sheet, every shape past its edges") << 9 << 2 << true;
+}
+
+// The surface's calls on one sheet, with shapes written as spans and with
+// every shape through QPainter: the same pixels, whatever the pen, with
+// shapes in other colours drawn over lines still held back, and drawn again
+// on the next paint from the spans kept.
+void TestQtCanvas::spansDrawAsThePainter()
+{
+    QFETCH(int, side);
+    QFETCH(int, penWidth);
+    QFETCH(bool, solid);
+
+    const auto paint = [&](QtCanvas &canvas, QImage &image, int shift) {
+        image.fill(Blue);
+        QPainter painter(&image);
+        canvas.Begin(painter);
+        canvas.SetPenWidth(penWidth);
+        canvas.SetBrushStyle(solid ? render::TBrushStyle::bsSolid : render::TBrushStyle::bsClear);
+        canvas.SetPenColor(clWhite);
+        canvas.SetBrushColor(clGray);
+        canvas.Rectangle({3, 3, 90 + shift, 70});
+        canvas.Ellipse(10, 12, 80, 82);          // a circle
+        canvas.Ellipse(20 + shift, 5, 101, 44);  // an ellipse, drawn by QPainter
+        canvas.SetPenColor(clRed);
+        for (int i = 0; i < 12; ++i) {           // lines, held back until the pen changes
+            canvas.MoveTo(60, 60);
+            canvas.LineTo(60 + (i * 37 + shift) % 70 - 35, 60 + (i * 53) % 70 - 35);
+        }
+        canvas.SetPenColor(clBlack);
+        canvas.SetBrushColor(clRed);
+        const std::array<render::TPoint, 3> triangle{{{5, 100}, {110 - shift, 64}, {40, 118}}};
+        canvas.Polygon(triangle);
+        const std::array<render::TPoint, 4> square{{{70, 80}, {100, 80}, {100, 110}, {70, 110}}};
+        canvas.Polygon(square);                  // a rectangle, which Qt fills as one
+        canvas.SetPenColor(clWhite);
+        canvas.MoveTo(0, 119);
+        canvas.LineTo(119, 0);
+        canvas.MoveTo(-20, 50);                  // past the sheet's edges
+        canvas.LineTo(140, 58);
+        canvas.End();
+    };
+    QtCanvas spans(96);
+    QtCanvas painter(96);
+    painter.SetWritesSpans(false);
+    QImage withSpans(side, side, QImage::Format_RGB32);
+    QImage withPainter(side, side, QImage::Format_RGB32);
+    for (int shift : {0, 0, 7, 0}) { // again, with the spans kept, and after others
+        paint(spans, withSpans, shift);
+        paint(painter, withPainter, shift);
+        QCOMPARE(withSpans, withPainter);
+    }
 }
 
 QTEST_MAIN(TestQtCanvas)

@@ -118,8 +118,11 @@ def run_with_orca(args, workdir):
         # The window, or the memo in it that has the focus.
         said = orca.hear(f"{TITLE} frame.", 0, "About the drawing text.")
 
+        # Orca hears the keys from the program: the Tab is echoed.
+        tabbed = said
         session.xdotool("key", "Tab")
         said = orca.hear("Heading angle in degrees 45 spin button.", said)
+        check("tab" in orca.spoken()[tabbed:said], f"Orca echoed no Tab: {orca.spoken()[tabbed:said]}")
         # The field's text read as a text field's: the character at the
         # caret as it moves; where-am-I says the caption once.
         for key, heard in (("Home", "4"), ("Right", "5"),

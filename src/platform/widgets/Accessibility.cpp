@@ -12,8 +12,8 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QTimer>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 

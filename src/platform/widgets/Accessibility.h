@@ -5,8 +5,9 @@
 
 // What assistive technology sees of the program's controls, where Qt's own
 // reading of their base classes would mislead it: the form is a window, the
-// panel a plain pane, the heading field a spin button, the paint box a
-// picture, the footer a link that can be pressed.
+// panel a plain pane, the heading field a spin button with its text part's
+// text, the paint box a picture that announces its description, the footer
+// a link that can be pressed.
 class QWidget;
 
 namespace Accessibility {

@@ -19,6 +19,8 @@ screenshots and on what the window sends (WAYLAND_DEBUG):
                a tiled window stays tiled
   remade       the window made anew once for each change of scale, and not
                again
+  steady       after the last step, no configure taken and no window made
+               for 3 s: nothing answers itself in a loop
 
 sway refuses to run as root: the test, run as root, runs it as the user
 nobody, with the one capability of reaching files past others' folders
@@ -49,6 +51,8 @@ COMPASS = (324, 96, 325)
 # Side gaps that leave a tile narrower than the window.
 GAP = 533
 NOBODY = 65534
+# How long the window is watched after the last step.
+STEADY = 3
 
 
 class Sway:
@@ -146,12 +150,13 @@ class Sway:
 
 
 def sent(log):
-    """The buffer scales the window has set, and the xdg_toplevels it has
-    made, in the order sent."""
+    """The buffer scales the window has set, in the order sent, how many
+    xdg_toplevels it has made and how many configures it has taken."""
     with open(log, errors="replace") as f:
         text = f.read()
     return ([int(s) for s in re.findall(r"-> wl_surface@\d+\.set_buffer_scale\((\d+)\)", text)],
-            len(re.findall(r"-> xdg_surface@\d+\.get_toplevel\(", text)))
+            len(re.findall(r"-> xdg_surface@\d+\.get_toplevel\(", text)),
+            len(re.findall(r"-> xdg_surface@\d+\.ack_configure\(", text)))
 
 
 def layout_place(size):
@@ -274,6 +279,10 @@ def sequence(sway, program, log, args, workdir, verify):
                f"compass-render --dpi {96 * scale} --size {side} draws them")
     made = sent(log)[1]
     verify("remade", made == 1 + changes, f"{made} toplevels for {changes} changes of scale")
+    last = sent(log)[1:]
+    now = poll(lambda: sent(log)[1:], lambda n: n != last, timeout=STEADY)
+    verify("steady", now == last, f"{now[0] - last[0]} windows made and {now[1] - last[1]} configures taken "
+           f"in the {STEADY} s after the last step")
     alive()
 
 

@@ -258,6 +258,37 @@ QSize Load(QWidget &form, const Resolution &resolution)
     return client;
 }
 
+namespace {
+
+void StoreControls(const QWidget &container, Stored &stored)
+{
+    for (QObject *child : container.children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control->isWindow())
+            continue;
+        stored.Controls.emplace_back(control, control->geometry());
+        if (IsContainer(*control))
+            StoreControls(*control, stored);
+    }
+}
+
+} // namespace
+
+Stored Store(const QWidget &form)
+{
+    Stored stored{form.size(), {}};
+    StoreControls(form, stored);
+    return stored;
+}
+
+void Restore(QWidget &form, const Stored &stored)
+{
+    form.resize(stored.Client);
+    for (const auto &[control, geometry] : stored.Controls)
+        if (control)
+            control->setGeometry(geometry);
+}
+
 void Dock(QWidget &container)
 {
     QRect free = container.rect();

@@ -3,7 +3,12 @@
 
 #pragma once
 
+#include <QPointer>
+#include <QRect>
 #include <QSize>
+
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -34,6 +39,16 @@ void ApplyWindowSettings(QWidget &form, const Resolution &resolution);
 // font's line height. Then docks. Returns the client size, which is also
 // the form's size.
 QSize Load(QWidget &form, const Resolution &resolution);
+
+// The layout's geometry as stored: the form's client size and its
+// controls' places, the containers' controls included, taken before Load
+// and put back before loading it again for another room.
+struct Stored {
+    QSize Client;
+    std::vector<std::pair<QPointer<QWidget>, QRect>> Controls;
+};
+Stored Store(const QWidget &form);
+void Restore(QWidget &form, const Stored &stored);
 
 // Docks the aligned children of `container`: bottom ones first, from the
 // bottom edge up, then one that fills what is left.

@@ -43,7 +43,18 @@ void TForm::Loaded()
 {
     if (m_autoSize)
         m_placement->OfferFixedSize();
-    const QSize client = FormLayout::Load(*this, {m_pixelsPerInch, m_textHeight, m_screenPpi, m_placement->Room()});
+    m_stored = FormLayout::Store(*this);
+    Fit(m_placement->Room());
+    connect(m_placement, &WindowPlacement::Crowded, this, [this](const QSize &room) {
+        FormLayout::Restore(*this, m_stored);
+        m_layoutAt = QPoint();
+        Fit(room);
+    });
+}
+
+void TForm::Fit(const QSize &room)
+{
+    const QSize client = FormLayout::Load(*this, {m_pixelsPerInch, m_textHeight, m_screenPpi, room});
     if (m_autoSize) {
         m_layoutSize = client;
         m_placement->KeepSize(client);

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "FormLayout.h"
+
 #include <QWidget>
 
 class WindowPlacement;
@@ -62,6 +64,7 @@ protected:
 
 private:
     void PlaceLayout();
+    void Fit(const QSize &room);
 
     int m_screenPpi;
     int m_pixelsPerInch = 96;
@@ -71,5 +74,7 @@ private:
     // in the window.
     QSize m_layoutSize;
     QPoint m_layoutAt;
+    // The layout as stored, for fitting it again to a room known later.
+    FormLayout::Stored m_stored;
     WindowPlacement *m_placement; // a child
 };

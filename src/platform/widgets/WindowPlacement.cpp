@@ -79,11 +79,16 @@ void WindowPlacement::KeepSize(const QSize &size)
 
 QSize WindowPlacement::Room()
 {
+    return X11Window::Available() ? RoomFor(FrameAhead().value_or(QMargins())) : QSize();
+}
+
+// `frame` in device pixels, as the window manager says it.
+QSize WindowPlacement::RoomFor(const QMargins &frame) const
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen || !X11Window::Available())
+    if (!screen)
         return {};
-    const QMarginsF frame = QMarginsF(FrameAhead().value_or(QMargins())) / screen->devicePixelRatio();
-    const QSizeF room = QSizeF(screen->availableGeometry().size()).shrunkBy(frame);
+    const QSizeF room = QSizeF(screen->availableGeometry().size()).shrunkBy(QMarginsF(frame) / screen->devicePixelRatio());
     return QSize(int(std::floor(room.width())), int(std::floor(room.height())));
 }
 
@@ -192,12 +197,19 @@ void WindowPlacement::Framed()
     m_frameSeen = true;
     if (!said)
         m_frameAwaited = false;
+    // Fitted at the loading for no frame, where none was said then: laid
+    // out again, smaller, and centred, where the frame leaves too little
+    // room (a window manager may have put the window elsewhere for that).
+    const QSize room = m_frameAhead || !m_keptSize.isValid() ? QSize() : RoomFor(*frame);
+    const bool crowded = room.isValid() && (m_keptSize.width() > room.width() || m_keptSize.height() > room.height());
+    if (crowded)
+        emit Crowded(room);
     const QPoint off = *at - ToDevice(m_kept.topLeft());
-    if (std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
+    if (!crowded && (std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost)) {
         m_frameAwaited = false;
         return;
     }
-    if (*frame == m_centredFor && off.isNull())
+    if (!crowded && *frame == m_centredFor && off.isNull())
         return;
     m_frameAwaited = false;
     Centre(*frame);

@@ -63,11 +63,17 @@ public:
     // window manager measures the frame, then the nearest logical place.
     static QPoint CentredClient(const QRect &screen, const QSize &size, const QMargins &frame, qreal ratio);
 
+signals:
+    // The window with its frame, told only after the mapping, does not fit
+    // the primary screen's work area: the largest client area that does.
+    void Crowded(const QSize &room);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    QSize RoomFor(const QMargins &frame) const;
     std::optional<QMargins> FrameAhead();
     void FirstShowing();
     void Centre(const QMargins &frame);

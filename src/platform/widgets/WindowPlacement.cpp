@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 
 namespace {
@@ -202,14 +203,20 @@ void WindowPlacement::Framed()
     // room (a window manager may have put the window elsewhere for that).
     const QSize room = m_frameAhead || !m_keptSize.isValid() ? QSize() : RoomFor(*frame);
     const bool crowded = room.isValid() && (m_keptSize.width() > room.width() || m_keptSize.height() > room.height());
-    if (crowded)
+    if (crowded) {
+        // Centred once the window manager has given the window its new
+        // size, which it may move it for (kwin does).
+        m_frameAwaited = false;
+        m_centreWhenSized = *frame;
         emit Crowded(room);
+        return;
+    }
     const QPoint off = *at - ToDevice(m_kept.topLeft());
-    if (!crowded && (std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost)) {
+    if (std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
         m_frameAwaited = false;
         return;
     }
-    if (!crowded && *frame == m_centredFor && off.isNull())
+    if (*frame == m_centredFor && off.isNull())
         return;
     m_frameAwaited = false;
     Centre(*frame);
@@ -331,6 +338,8 @@ void WindowPlacement::SizeSeen(const QRect &real)
     if (real.size() == ToDevice(m_keptSize)) {
         m_imposed.reset();
         m_mayWithdraw = true;
+        if (const std::optional<QMargins> frame = std::exchange(m_centreWhenSized, std::nullopt))
+            Centre(*frame);
         return;
     }
     if (m_imposed == real)

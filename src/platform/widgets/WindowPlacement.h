@@ -114,6 +114,9 @@ private:
     std::unique_ptr<FrameExtents> m_frame;
     QMargins m_centredFor;
     bool m_frameSeen = false;
+    // Laid out again for a frame told after the mapping: centred for it
+    // once the window has its new size.
+    std::optional<QMargins> m_centreWhenSized;
     // The program's last move, until the window manager has put the window
     // there; what it adds to a place asked for, as measured.
     std::optional<QRect> m_asked;

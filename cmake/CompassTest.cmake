@@ -1,10 +1,9 @@
 # SPDX-FileCopyrightText: The Compass developers
 # SPDX-License-Identifier: MIT
 
-# One stanza for every test. Each test's temporary files, and those of the
-# programs it runs (Qt's runtime folder where none is set, lintian's
-# databases), go to the build folder's tmp/ through TMPDIR, never to the
-# machine's /tmp; X servers keep their sockets where clients look for them.
+# One stanza for every test. TMPDIR, the build folder's tmp/, is set for
+# every test where CTest starts (tests/CMakeLists.txt); X servers keep their
+# sockets where clients look for them.
 #
 #   compass_add_test(NAME name COMMAND command... [ENVIRONMENT var=value...]
 #                    [TIMEOUT seconds] [LABELS label...] [PROPERTIES property value...])
@@ -23,7 +22,9 @@ function(compass_add_test)
         message(FATAL_ERROR "compass_add_test: NAME and COMMAND, and nothing else unnamed: ${ARGV}")
     endif()
     add_test(NAME ${arg_NAME} COMMAND ${arg_COMMAND})
-    set_property(TEST ${arg_NAME} PROPERTY ENVIRONMENT TMPDIR=${COMPASS_TEST_TMPDIR} ${arg_ENVIRONMENT})
+    if(arg_ENVIRONMENT)
+        set_property(TEST ${arg_NAME} PROPERTY ENVIRONMENT ${arg_ENVIRONMENT})
+    endif()
     if(arg_TIMEOUT)
         set_property(TEST ${arg_NAME} PROPERTY TIMEOUT ${arg_TIMEOUT})
     endif()

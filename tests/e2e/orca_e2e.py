@@ -9,8 +9,9 @@ it, each step of the Up key spoken as the new heading, and a paste that
 folds spoken as the folded heading; the character at the caret as Home and
 Right move it, where-am-I saying the field's caption once, and the
 compass's new description after a change of the compass type. With --orca-after-window Orca starts
-once the window shows, on a bus that was off until then, as a user turns
-the screen reader on while the program runs; Orca switches the bus on.
+once the window shows and the heading has been stepped, on a bus that was
+off until then, as a user turns the screen reader on while the program runs;
+Orca switches the bus on.
 
 Needs Debian's python3 with the AT-SPI bindings and python3-xlib, orca and
 xclip. Each run starts and stops its own X server, session bus and Orca,
@@ -27,6 +28,7 @@ import time
 
 sys.dont_write_bytecode = True  # the support package's byte code stays out of the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from support.atspi import Reader, find  # noqa: E402
 from support.checks import Failure, check, run_in_scratch, wait_for  # noqa: E402
 from support.session import TITLE, Bus, Session, close_window  # noqa: E402
 
@@ -37,21 +39,27 @@ SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*(?:\{.*\})?$", re.M)
 class Orca:
     """Orca, and what it says as its debug log shows it."""
 
-    def __init__(self, session):
+    def __init__(self, session, nudge=None):
         self.session = session
         self._nudged = 0.0
+        self._nudge_once = nudge
         self.log = os.path.join(session.workdir, "orca-debug.log")  # shown with the others on a failure
         process = session.start(["orca", "--disable", "speech", "--user-prefs",
                                  os.path.join(session.workdir, "orca-settings"), "--debug-file", self.log], "orca")
         wait_for("Orca started", lambda: self._nudge("Startup complete" in self._text() or process.poll() is not None),
                  timeout=30)
         check(process.poll() is None, f"Orca ended with status {process.returncode}: another Orca runs for this user")
+        self._nudge_once = None
 
     def _nudge(self, done):
         """Orca writes its log out in blocks; a press of Shift, which the
-        window ignores and Orca logs at length, pushes out what it has."""
+        window ignores and Orca logs at length, pushes out what it has, or
+        the nudge given for Orca's start."""
         if not done and time.monotonic() - self._nudged > 0.5:
-            self.session.xdotool("key", "shift")
+            if self._nudge_once:
+                self._nudge_once()
+            else:
+                self.session.xdotool("key", "shift")
             self._nudged = time.monotonic()
         return done
 
@@ -76,6 +84,21 @@ class Orca:
             return wait_for(repr(what), said)
         except Failure:
             raise Failure(f"Orca never said {what!r}; after the first {after} it said {self.spoken()[after:]}")
+
+
+def caret_nudge():
+    """Moves the memo's caret between its first two places, once the program
+    is on the accessibility bus."""
+    reader = Reader()
+    place = [0]
+
+    def nudge():
+        app = reader.application("Compass")
+        if app is None or app.get_child_count() == 0:
+            return
+        place[0] ^= 1
+        find(reader, app, "text", "About the drawing").set_caret_offset(place[0])
+    return nudge
 
 
 # Orca runs once for each user, counting every process of that user on the
@@ -113,30 +136,41 @@ def run_with_orca(args, workdir):
         program = session.start_program(args.binary)
         wid = session.find_window()
         session.xdotool("windowactivate", "--sync", wid)
+        start = 45
         if args.orca_after_window:
-            orca = Orca(session)
+            # A step in the heading field before Orca starts, heard by no one.
+            session.xdotool("key", "Tab", "Up", "shift+Tab")
+            start = 46
+            # While Orca starts, the program hands it each key over the bus
+            # and waits for its answer: on a loaded machine presses of Shift
+            # every half second piled up unanswered (the program logged
+            # NoReply for each) until Orca ended by SIGKILL. The log is
+            # pushed out by moving the memo's caret over the bus instead.
+            orca = Orca(session, nudge=caret_nudge())
+        digits = str(start)
         # The window, or the memo in it that has the focus.
         said = orca.hear(f"{TITLE} frame.", 0, "About the drawing text.")
 
         # Orca hears the keys from the program: the Tab is echoed.
         tabbed = said
         session.xdotool("key", "Tab")
-        said = orca.hear("Heading angle in degrees 45 spin button.", said)
+        said = orca.hear(f"Heading angle in degrees {digits} spin button.", said)
         check("tab" in orca.spoken()[tabbed:said], f"Orca echoed no Tab: {orca.spoken()[tabbed:said]}")
         # The field's text read as a text field's: the character at the
         # caret as it moves; where-am-I says the caption once.
-        for key, heard in (("Home", "4"), ("Right", "5"),
-                           ("KP_Enter", "Heading angle in degrees spin button 45.")):
+        for key, heard in (("Home", digits[0]), ("Right", digits[1]),
+                           ("KP_Enter", f"Heading angle in degrees spin button {digits}.")):
             session.xdotool("key", key)
             said = orca.hear(heard, said)
         # Each step said once, as the value, and not again for the caret
         # that the new text moves.
         stepped = said
-        for value in ("46", "47"):
+        values = [str(start + 1), str(start + 2)]
+        for value in values:
             session.xdotool("key", "Up")
             said = orca.hear(value, said)
-        steps = [s for s in orca.spoken()[stepped:] if s in ("46", "47")]
-        check(steps == ["46", "47"], f"Orca said the steps as {steps}")
+        steps = [s for s in orca.spoken()[stepped:] if s in values]
+        check(steps == values, f"Orca said the steps as {steps}")
 
         # A paste of 1000 folds to 280 inside the change: Orca hears the
         # folded heading and none of the values on the way.

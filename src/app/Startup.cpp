@@ -468,8 +468,8 @@ RuntimeFolder::RuntimeFolder()
         cache = qgetenv("HOME").isEmpty() ? QByteArray() : qgetenv("HOME") + "/.cache";
     if (cache.isEmpty())
         return;
-    // The cache folder itself is made as its specification has it, where
-    // it is not there yet.
+    // The cache folder itself is made where it is not there yet, with the
+    // mode the XDG base directory rules give it.
     mkdir(cache.constData(), 0700);
     QByteArray folder = cache + "/compass-runtime-XXXXXX";
     if (!mkdtemp(folder.data()))

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace render {
 
@@ -636,9 +637,7 @@ bool SinCosNear(std::uint64_t significand, int e, bool negative, PortableSinCos 
     return InQuadrant(sin, cos, reduced.Quadrant, reduced.R.Negative, negative);
 }
 
-} // namespace
-
-PortableExtended SquareRoot(PortableExtended x)
+PortableExtended ComputedSquareRoot(PortableExtended x)
 {
     const Parts p = x.TakenApart();
     switch (p.Kind) {
@@ -673,7 +672,7 @@ PortableExtended SquareRoot(PortableExtended x)
     return PortableExtended::Round(false, k / 2, r);
 }
 
-PortableSinCos SinCosOf(PortableExtended x)
+PortableSinCos ComputedSinCos(PortableExtended x)
 {
     const Parts p = x.TakenApart();
     switch (p.Kind) {
@@ -692,7 +691,7 @@ PortableSinCos SinCosOf(PortableExtended x)
     return SinCosAnywhere(p.Significand, p.Exponent, p.Negative);
 }
 
-PortableExtended ArcTan2(PortableExtended y, PortableExtended x)
+PortableExtended ComputedArcTan2(PortableExtended y, PortableExtended x)
 {
     const Parts a = y.TakenApart();
     const Parts b = x.TakenApart();
@@ -752,6 +751,80 @@ PortableExtended ArcTan2(PortableExtended y, PortableExtended x)
     if (b.Negative)
         angle = Add(Pi, Negated(angle));
     return signed_(angle);
+}
+
+// The last results for a few hundred arguments, by the arguments' exact
+// bits: a paint with the dial still asks for the same sines, cosines,
+// arctangents and roots each time, hundreds of instructions apiece, where a
+// look-up takes a few dozen. A hash of the bits picks a pair of slots, the
+// one used last first, and a new result pushes out the other, so that a
+// paint at a new heading leaves the still dial's results in place. It
+// decides nothing but speed: it hands back the bits the function gave.
+template <std::size_t Arity, class Result, int PairBits>
+class Memo {
+public:
+    using Key = std::array<PortableExtended, Arity>;
+
+    template <class Compute>
+    Result operator()(const Key &key, Compute compute)
+    {
+        Slot *pair = m_slots.data() + 2 * Index(key);
+        if (!Holds(pair[0], key)) {
+            if (Holds(pair[1], key))
+                std::swap(pair[0], pair[1]);
+            else
+                pair[1] = std::exchange(pair[0], {key, compute(), true});
+        }
+        return pair[0].Value;
+    }
+
+private:
+    struct Slot {
+        Key Arguments;
+        Result Value;
+        bool Used = false;
+    };
+
+    static std::size_t Index(const Key &key)
+    {
+        std::uint64_t h = 0;
+        for (const PortableExtended &x : key)
+            h = (h ^ x.Significand() ^ std::uint64_t{x.SignExponent()} << 48) * 0x9e3779b97f4a7c15;
+        return static_cast<std::size_t>(h >> (64 - PairBits));
+    }
+    static bool Holds(const Slot &slot, const Key &key)
+    {
+        if (!slot.Used)
+            return false;
+        for (std::size_t i = 0; i < Arity; ++i) {
+            const PortableExtended a = slot.Arguments[i];
+            if (a.SignExponent() != key[i].SignExponent() || a.Significand() != key[i].Significand())
+                return false;
+        }
+        return true;
+    }
+
+    std::array<Slot, std::size_t{2} << PairBits> m_slots{};
+};
+
+} // namespace
+
+PortableExtended SquareRoot(PortableExtended x)
+{
+    constinit thread_local Memo<1, PortableExtended, 5> memo;
+    return memo({x}, [x] { return ComputedSquareRoot(x); });
+}
+
+PortableSinCos SinCosOf(PortableExtended x)
+{
+    constinit thread_local Memo<1, PortableSinCos, 8> memo;
+    return memo({x}, [x] { return ComputedSinCos(x); });
+}
+
+PortableExtended ArcTan2(PortableExtended y, PortableExtended x)
+{
+    constinit thread_local Memo<2, PortableExtended, 5> memo;
+    return memo({y, x}, [y, x] { return ComputedArcTan2(y, x); });
 }
 
 namespace {

@@ -145,7 +145,9 @@ private:
     std::uint16_t m_signExponent = 0;
 };
 
-// The square root, rounded once.
+// The square root, rounded once. It, the sine and cosine and the
+// arctangent each keep their latest results in a small memo of their own
+// thread's, by the arguments' bits, for the paints that ask again.
 PortableExtended SquareRoot(PortableExtended x);
 
 // Sine and cosine together, and the angle of the point (x, y) from the

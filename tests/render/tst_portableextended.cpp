@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 using render::PortableExtended;
 
@@ -231,6 +232,9 @@ private slots:
     void randomConversions();
     void randomSinCosArcTan_data();
     void randomSinCosArcTan();
+    void repeatedArguments_data();
+    void repeatedArguments();
+    void manyRepeatedArguments();
 };
 
 void TestPortableExtended::arithmetic_data()
@@ -569,6 +573,67 @@ void TestPortableExtended::randomSinCosArcTan()
                                  .arg(Hex(y), Hex(w), Hex(a), Hex(mpfr.ArcTan2(y, w)))));
         if (kind == 0 && UlpsApart(a, ToPortable(std::atan2(ToNative(y), ToNative(w)))) > 1)
             QFAIL(qPrintable(QString("the unit's arctan of %1 / %2 is more than a unit off").arg(Hex(y), Hex(w))));
+    }
+}
+
+void TestPortableExtended::repeatedArguments_data()
+{
+    QTest::addColumn<Native>("x");
+    QTest::newRow("a tick's angle") << Native(5 * M_PI / 36);
+    QTest::newRow("a label's angle") << 3.21049265L;
+    QTest::newRow("the pointer's upward angle") << Native(-M_PI_2);
+    QTest::newRow("a coordinate") << 216.0L;
+    QTest::newRow("huge") << 0x1.921fb54442d18469p16000L;
+    QTest::newRow("subnormal") << 0x1.8p-16400L;
+}
+
+// Results for arguments asked for before are those of their own bits:
+// arguments one sign, one exponent or one last bit apart, and the
+// arctangent's two arguments swapped, each asked for again and again in turn.
+void TestPortableExtended::repeatedArguments()
+{
+    QFETCH(Native, x);
+    Mpfr mpfr;
+    const PortableExtended p = ToPortable(x);
+    const PortableExtended family[] = {p, -p, p * 2, p / 4, Bits(p.SignExponent(), p.Significand() + 1)};
+    for (int round = 0; round < 3; ++round) {
+        for (const PortableExtended a : family) {
+            const auto sc = SinCosOf(a);
+            QCOMPARE(Hex(sc.Sin), Hex(mpfr.Sin(a)));
+            QCOMPARE(Hex(sc.Cos), Hex(mpfr.Cos(a)));
+            QCOMPARE(Hex(ArcTan2(a, p)), Hex(mpfr.ArcTan2(a, p)));
+            QCOMPARE(Hex(ArcTan2(p, a)), Hex(mpfr.ArcTan2(p, a)));
+            QCOMPARE(Hex(SquareRoot(a)), Hex(std::sqrt(ToNative(a))));
+        }
+    }
+}
+
+// Many more arguments than are kept, asked for again forwards, backwards and
+// by strides, so that results are pushed out and taken up again in every
+// order.
+void TestPortableExtended::manyRepeatedArguments()
+{
+    Operands operands(0x3E30);
+    Mpfr mpfr;
+    struct Case {
+        PortableExtended X, Y, Sin, Cos, Root, ArcTan, ArcTanSwapped;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 3000; ++i) {
+        const PortableExtended x = operands.DrawingReal();
+        const PortableExtended y = operands.DrawingReal();
+        cases.push_back({x, y, mpfr.Sin(x), mpfr.Cos(x), ToPortable(std::sqrt(ToNative(x))), mpfr.ArcTan2(x, y),
+                         mpfr.ArcTan2(y, x)});
+    }
+    const int n = static_cast<int>(cases.size());
+    for (const int stride : {1, -1, 7, 1, 61, -1}) {
+        for (int k = 0; k < n; ++k) {
+            const Case &c = cases[stride > 0 ? k * stride % n : n - 1 - k];
+            const auto sc = SinCosOf(c.X);
+            if (!Same(sc.Sin, c.Sin) || !Same(sc.Cos, c.Cos) || !Same(SquareRoot(c.X), c.Root) ||
+                !Same(ArcTan2(c.X, c.Y), c.ArcTan) || !Same(ArcTan2(c.Y, c.X), c.ArcTanSwapped))
+                QFAIL(qPrintable(QString("stride %1: %2, %3").arg(stride).arg(Hex(c.X), Hex(c.Y))));
+        }
     }
 }
 

@@ -54,9 +54,13 @@ bool Answers(const sockaddr_un &address, socklen_t length)
     return answered;
 }
 
+// The search starts at COMPASS_TEST_FIRST_X_DISPLAY where it is set, so that
+// a run can put another job's server on the number it tries first; else 600.
 ReservedXDisplay ReserveFreeXDisplay()
 {
-    for (int n = 600;; ++n) {
+    bool set = false;
+    const int first = qEnvironmentVariableIntValue("COMPASS_TEST_FIRST_X_DISPLAY", &set);
+    for (int n = set && first >= 0 ? first : 600;; ++n) {
         const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(n);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;

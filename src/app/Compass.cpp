@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QScreen>
 
-#include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -87,20 +85,12 @@ int main(int argc, char *argv[])
     // screen's scale leaves too little of it, or draws the window below the
     // least resolution, there is no window to show; and where it fits only
     // below the least resolution, neither.
-    const auto unusable = [&](int drawn) {
-        if (!screen)
-            return QByteArray();
-        // A ratio near none leaves a screen too large for QRect's own size.
-        const QRect area = screen->geometry();
-        const auto side = [](int first, int last) { return int(std::min<qint64>(qint64(last) - first + 1, INT_MAX)); };
-        const QSize size(side(area.left(), area.right()), side(area.top(), area.bottom()));
-        return Startup::UnusableScale(screen->devicePixelRatio(), pixelsPerInch, size, drawn);
-    };
-    if (const QByteArray line = unusable(0); !line.isEmpty())
+    if (const QByteArray line = Startup::UnusableScale(screen, pixelsPerInch); !line.isEmpty())
         return Print(line + '\n', stderr, 1);
     try {
         form.emplace(pixelsPerInch);
-        if (const QByteArray line = unusable(form->Compass->PixelsPerInch()); !line.isEmpty())
+        if (const QByteArray line = Startup::UnusableScale(screen, pixelsPerInch, form->Compass->PixelsPerInch());
+            !line.isEmpty())
             return Print(line + '\n', stderr, 1);
     } catch (const LayoutValues::Error &error) {
         return Print(QByteArray("Compass: stored layout: ") + error.what() + '\n', stderr, 70);

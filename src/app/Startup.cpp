@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QScreen>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -536,6 +538,17 @@ QByteArray UnusableScale(double ratio, int pixelsPerInch, QSize screen, int draw
                + QByteArray::number(screen.height()) + " of the window's pixels, too few for the window at " + least
                + " pixels per inch";
     return {};
+}
+
+QByteArray UnusableScale(const QScreen *screen, int pixelsPerInch, int drawn)
+{
+    if (!screen)
+        return {};
+    // A ratio near none leaves a screen too large for QRect's own size.
+    const QRect area = screen->geometry();
+    const auto side = [](int first, int last) { return int(std::min<qint64>(qint64(last) - first + 1, INT_MAX)); };
+    const QSize size(side(area.left(), area.right()), side(area.top(), area.bottom()));
+    return UnusableScale(screen->devicePixelRatio(), pixelsPerInch, size, drawn);
 }
 
 namespace {

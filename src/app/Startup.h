@@ -13,6 +13,8 @@ class QWidget;
 
 // What the program's main block decides before and after the application
 // object exists.
+class QScreen;
+
 namespace Startup {
 
 // The command line, read before any display is opened. The program has
@@ -121,6 +123,8 @@ QByteArray BoundedQtResolution(int xftDpi);
 // fitted to the screen, where it is drawn at `drawn`, below the least.
 // Empty otherwise.
 QByteArray UnusableScale(double ratio, int pixelsPerInch, QSize screen, int drawn = 0);
+// The same for the screen the window opens on, if there is one.
+QByteArray UnusableScale(const QScreen *screen, int pixelsPerInch, int drawn = 0);
 
 // Once the window exists: another client's destroying its X window ends the
 // program with status 0, as closing it does.

@@ -188,9 +188,14 @@ void WindowPlacement::Framed()
 {
     if (!m_frameAwaited || !m_mapped || m_window.windowState() & imposedStates || Returning())
         return;
-    // A window manager that draws no frame of its own may never say one:
-    // the window's own border is its frame then.
-    const bool said = m_frame && X11Window::Reparented(m_window);
+    // A window manager that says frames, and has neither framed the window
+    // nor said its frame yet, says it later (kwin, busy, maps first). One
+    // that draws no frame of its own may never say one: the window's own
+    // border is its frame then.
+    const bool reparented = X11Window::Reparented(m_window);
+    if (m_frame && !reparented && !X11Window::FrameExtents(m_window))
+        return;
+    const bool said = m_frame && reparented;
     const std::optional<QMargins> frame = said ? X11Window::FrameExtents(m_window) : X11Window::FrameFromTree(m_window);
     const std::optional<QPoint> at = X11Window::Position(m_window);
     if (!frame || !at)

@@ -5,7 +5,10 @@
 
 #include "Extended.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 
 namespace render {
@@ -16,17 +19,59 @@ namespace {
 // The ten-degree step between ticks, held as the double nearest pi/18.
 const double TickStep = static_cast<double>(Pi / 18);
 
+struct Tick {
+    TPoint From; // on the inner radius
+    TPoint To;   // on the compass radius
+};
+using TickRing = std::array<Tick, 36>;
+
 // 36 ticks from `first`, every TickStep, from the inner radius out to the
 // compass radius. The running angle is accumulated, not recomputed, so its
 // rounding is part of where each tick lands.
+TickRing TickEnds(TPoint c, double radius, double inner, double first)
+{
+    TickRing ring;
+    double t = first;
+    for (Tick &tick : ring) {
+        const SinCos u = SinCosOf(t);
+        tick.From = {Truncate(c.X + inner * u.Sin), Truncate(c.Y + inner * u.Cos)};
+        tick.To = {Truncate(c.X + radius * u.Sin), Truncate(c.Y + radius * u.Cos)};
+        t = static_cast<double>(t + static_cast<Extended>(TickStep));
+    }
+    return ring;
+}
+
+// The last four rings' ends, by everything that decides them, the one used
+// last first: a dial that stands still draws the same two rings on every
+// paint, and a paint at a new heading leaves them in place. It decides
+// nothing but speed.
+const TickRing &KeptTickEnds(TPoint c, double radius, double inner, double first)
+{
+    struct Kept {
+        std::array<std::uint64_t, 4> Key;
+        TickRing Ends;
+    };
+    constinit thread_local std::array<Kept, 4> kept{};
+    constinit thread_local int count = 0;
+    const std::array<std::uint64_t, 4> key{std::uint64_t(std::uint32_t(c.X)) << 32 | std::uint32_t(c.Y),
+                                           std::bit_cast<std::uint64_t>(radius),
+                                           std::bit_cast<std::uint64_t>(inner),
+                                           std::bit_cast<std::uint64_t>(first)};
+    auto at = std::find_if(kept.begin(), kept.begin() + count, [&key](const Kept &k) { return k.Key == key; });
+    if (at == kept.begin() + count) {
+        count = std::min(count + 1, int(kept.size()));
+        at = kept.begin() + count - 1;
+        *at = {key, TickEnds(c, radius, inner, first)};
+    }
+    std::rotate(kept.begin(), at, at + 1);
+    return kept.front().Ends;
+}
+
 void DrawTicks(Canvas &canvas, TPoint c, double radius, double inner, double first)
 {
-    double t = first;
-    for (int i = 0; i < 36; ++i) {
-        const SinCos u = SinCosOf(t);
-        canvas.MoveTo(Truncate(c.X + inner * u.Sin), Truncate(c.Y + inner * u.Cos));
-        canvas.LineTo(Truncate(c.X + radius * u.Sin), Truncate(c.Y + radius * u.Cos));
-        t = static_cast<double>(t + static_cast<Extended>(TickStep));
+    for (const Tick &tick : KeptTickEnds(c, radius, inner, first)) {
+        canvas.MoveTo(tick.From.X, tick.From.Y);
+        canvas.LineTo(tick.To.X, tick.To.Y);
     }
 }
 

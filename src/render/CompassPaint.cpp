@@ -34,9 +34,9 @@ TickRing TickEnds(TPoint c, double radius, double inner, double first)
     double t = first;
     for (Tick &tick : ring) {
         const SinCos u = SinCosOf(t);
-        tick.From = {Truncate(c.X + inner * u.Sin), Truncate(c.Y + inner * u.Cos)};
-        tick.To = {Truncate(c.X + radius * u.Sin), Truncate(c.Y + radius * u.Cos)};
-        t = static_cast<double>(t + static_cast<Extended>(TickStep));
+        tick.From = {TruncatedSum(c.X, inner, u.Sin), TruncatedSum(c.Y, inner, u.Cos)};
+        tick.To = {TruncatedSum(c.X, radius, u.Sin), TruncatedSum(c.Y, radius, u.Cos)};
+        t = StoredSum(t, TickStep);
     }
     return ring;
 }
@@ -186,11 +186,11 @@ void DrawPointer(TPaintContext &context, double angle)
     const SinCos u = SinCosOf(angle);
 
     canvas.SetBrushColor(PointerColor);
-    const std::array red{TPoint{Truncate(c.X + r * u.Cos), Truncate(c.Y + r * u.Sin)}, b1, b2};
+    const std::array red{TPoint{TruncatedSum(c.X, r, u.Cos), TruncatedSum(c.Y, r, u.Sin)}, b1, b2};
     canvas.Polygon(red);
 
     canvas.SetBrushColor(TailColor);
-    const std::array black{TPoint{Truncate(c.X - r * u.Cos), Truncate(c.Y - r * u.Sin)}, b1, b2};
+    const std::array black{TPoint{TruncatedSum(c.X, -r, u.Cos), TruncatedSum(c.Y, -r, u.Sin)}, b1, b2};
     canvas.Polygon(black);
 
     canvas.SetPenColor(pen);

@@ -128,6 +128,20 @@ inline std::int32_t TruncateModulo(Extended x, std::int32_t m)
     return Truncate(std::fmod(std::trunc(x), static_cast<Extended>(m)));
 }
 
+// c + a b cut toward zero, the product rounded to extended and then the
+// sum: where a point at distance a from the whole coordinate c, along a
+// unit component b, lands.
+inline std::int32_t TruncatedSum(std::int32_t c, double a, Extended b)
+{
+    return Truncate(c + a * b);
+}
+
+// a + b in extended, stored as a double.
+inline double StoredSum(double a, Extended b)
+{
+    return static_cast<double>(a + b);
+}
+
 #else
 
 using Extended = PortableExtended;

@@ -194,6 +194,79 @@ inline std::int32_t RoundHalfEven(PortableExtended x)
 // x cut toward zero, then its remainder by m (m > 0), with the sign of x.
 std::int32_t TruncateModulo(PortableExtended x, std::int32_t m);
 
+// Truncate(c + a * b), the product and the sum rounded as the operators
+// round them. For a and b normal and a product from a half to below 2^31,
+// it is formed from their bits and rounded to 64 bits, and the sum formed
+// exactly in fixed point, 64 bits after the point, where only its rounding
+// to 64 significant bits is worked out; others by the operators.
+[[gnu::always_inline]] inline std::int32_t TruncatedSum(std::int32_t c, double a, PortableExtended b)
+{
+    using extended_detail::U128;
+    const auto bits = std::bit_cast<std::uint64_t>(a);
+    const int fieldA = static_cast<int>(bits >> 52 & 0x7FF);
+    const int fieldB = b.SignExponent() & extended_detail::MaxExponent;
+    // The product's top bit's place, or one below it.
+    int power = fieldA - 1023 + fieldB - extended_detail::Bias;
+    if (static_cast<unsigned>(fieldA - 1) >= 0x7FE || !(b.Significand() & extended_detail::IntegerBit) ||
+        static_cast<unsigned>(power + 2) > 32 || static_cast<unsigned>(fieldB - 1) >= extended_detail::MaxExponent - 1u)
+        return Truncate(c + a * b);
+    const U128 product = U128{(bits | std::uint64_t{1} << 52) << 11} * b.Significand();
+    std::uint64_t kept;
+    std::uint64_t rest;
+    if (product >> 127) {
+        kept = static_cast<std::uint64_t>(product >> 64);
+        rest = static_cast<std::uint64_t>(product);
+        ++power;
+    } else {
+        kept = static_cast<std::uint64_t>(product >> 63);
+        rest = static_cast<std::uint64_t>(product) << 1;
+    }
+    if (rest > extended_detail::IntegerBit || (rest == extended_detail::IntegerBit && (kept & 1))) {
+        if (++kept == 0) {
+            kept = extended_detail::IntegerBit;
+            ++power;
+        }
+    }
+    if (static_cast<unsigned>(power + 1) > 31)
+        return Truncate(c + a * b);
+    const bool nc = c < 0;
+    const bool np = (bits >> 63) != (b.SignExponent() >> 15);
+    const U128 x = U128{nc ? std::uint64_t{0} - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c)} << 64;
+    const U128 y = U128{kept} << (power + 1);
+    const bool negative = nc == np || x >= y ? nc : np;
+    const U128 m = nc == np ? x + y : x >= y ? x - y : y - x; // below 2^96
+    const auto high = static_cast<std::uint64_t>(m >> 64);
+    if (high == 0) // below 1, and exact in 64 bits
+        return 0;
+    // The lowest 1 to 32 bits rounded away, to nearest, ties to even.
+    const int drop = 64 - std::countl_zero(high);
+    const std::uint64_t low = static_cast<std::uint64_t>(m) & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    const bool up = low > half || (low == half && (static_cast<std::uint64_t>(m) >> drop & 1));
+    const auto whole = static_cast<std::uint64_t>((m - low + (up ? U128{half} << 1 : 0)) >> 64);
+    if (whole >> 31)
+        return Truncate(c + a * b);
+    const auto magnitude = static_cast<std::int32_t>(whole);
+    return negative ? -magnitude : magnitude;
+}
+
+// static_cast<double>(a + b). Where b is a double's value too, and both
+// are normal and at most ten places apart, their exact sum has at most 64
+// significant bits, which the double sum rounds once as the conversion
+// does; others by the operators.
+inline double StoredSum(double a, PortableExtended b)
+{
+    const int fieldA = static_cast<int>(std::bit_cast<std::uint64_t>(a) >> 52 & 0x7FF);
+    const int fieldB = (b.SignExponent() & extended_detail::MaxExponent) - extended_detail::Bias + 1023;
+    const std::uint64_t significand = b.Significand();
+    if (static_cast<unsigned>(fieldA - 1) < 0x7FE && static_cast<unsigned>(fieldB - 1) < 0x7FE &&
+        fieldA - fieldB <= 10 && fieldB - fieldA <= 10 && (significand & (extended_detail::IntegerBit | 0x7FF)) == extended_detail::IntegerBit) {
+        const std::uint64_t sign = static_cast<std::uint64_t>(b.SignExponent() >> 15) << 63;
+        return a + std::bit_cast<double>(sign | std::uint64_t(fieldB) << 52 | (significand >> 11 & ((std::uint64_t{1} << 52) - 1)));
+    }
+    return static_cast<double>(a + b);
+}
+
 namespace extended_detail {
 
 // n / d (both below 2^127, d not zero), rounded once.

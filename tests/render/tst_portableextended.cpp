@@ -230,6 +230,7 @@ private slots:
     void randomArithmetic_data();
     void randomArithmetic();
     void randomConversions();
+    void fusedSteps();
     void randomSinCosArcTan_data();
     void randomSinCosArcTan();
     void repeatedArguments_data();
@@ -396,7 +397,7 @@ void TestPortableExtended::passIntermediates()
     double tp = 0;
     for (int i = 0; i < step; ++i)
         tp = static_cast<double>(tp + PortableExtended(s));
-    QCOMPARE(tp, t);
+    QCOMPARE(std::bit_cast<std::uint64_t>(tp), std::bit_cast<std::uint64_t>(t));
 
     Native sinN, cosN;
     asm("fsincos" : "=t"(cosN), "=u"(sinN) : "0"(static_cast<Native>(t)));
@@ -536,6 +537,55 @@ void TestPortableExtended::randomConversions()
         const std::int32_t k = static_cast<std::int32_t>(operands.Engine()());
         if (!Same(PortableExtended(k), ToPortable(static_cast<Native>(k))))
             QFAIL(qPrintable(QString("integer %1").arg(k)));
+    }
+}
+
+// A point's whole coordinate from a distance along a unit component, and
+// a double sum kept in extended before it is stored: formed in one step
+// where they can be, and bit for bit what the unit gives. Near-integer
+// sums, where the sum's own rounding decides the cut, are made on purpose.
+void TestPortableExtended::fusedSteps()
+{
+    // Eleven places apart: sums that round twice, where the stored extended
+    // sum is not the double sum.
+    for (const auto &[x, y] : {std::pair{0x1.fffc7924e4242p+0, 0x1.ef805e5e57801p-11},
+                               std::pair{-0x1.fff2aa37c1ec2p+9, -0x1.14ffdca439801p-2}}) {
+        const double sum = StoredSum(x, PortableExtended(y));
+        QCOMPARE(std::bit_cast<std::uint64_t>(sum), std::bit_cast<std::uint64_t>(render::StoredSum(x, static_cast<Native>(y))));
+        QVERIFY(sum != x + y);
+    }
+    Operands operands(0xF05ED);
+    std::mt19937_64 &random = operands.Engine();
+    std::uniform_real_distribution<double> distance(-20000, 20000);
+    const auto anyDouble = [&random] { return std::bit_cast<double>(random()); };
+    for (int i = 0; i < 600000; ++i) {
+        std::int32_t c = static_cast<std::int32_t>(random());
+        if (i % 2)
+            c %= 1 << (random() % 16);
+        const double a = i % 5 == 0 ? anyDouble() : distance(random);
+        PortableExtended b = i % 3 ? SinCosOf(PortableExtended(std::bit_cast<double>(random() >> 2))).Sin
+                                   : operands.AnyReal();
+        if (i % 4 == 1) { // b a few units from where c + a b is a whole number, or a half
+            const PortableExtended target = PortableExtended(static_cast<std::int32_t>(random() % 4001) - 2000) /
+                                            PortableExtended(i % 8 == 1 ? 1 : 2);
+            const PortableExtended q = (target - PortableExtended(c)) / PortableExtended(a);
+            b = Bits(q.SignExponent(), q.Significand() + static_cast<std::uint64_t>(random() % 9) - 4);
+        }
+        const std::int32_t got = TruncatedSum(c, a, b);
+        const std::int32_t expected = render::TruncatedSum(c, a, ToNative(b));
+        if (got != expected)
+            QFAIL(qPrintable(QString("%1 + %2 * %3: %4, the unit %5")
+                                 .arg(c).arg(a, 0, 'a').arg(Hex(b)).arg(got).arg(expected)));
+
+        // Doubles, as the pass adds, and any extended value now and then.
+        const double x = i % 3 ? anyDouble() : distance(random) / 1024;
+        const double near = std::ldexp(std::bit_cast<double>(random() >> 12 | 0x3FF0000000000000) * (random() & 1 ? 1 : -1),
+                                       std::ilogb(x) - (i % 4 == 1 ? 10 + i % 8 / 4 : static_cast<int>(random() % 25) - 12));
+        const PortableExtended y = i % 5 == 0 ? operands.AnyReal() : PortableExtended(i % 2 ? near : anyDouble());
+        const double sum = StoredSum(x, y);
+        const double unit = render::StoredSum(x, ToNative(y));
+        if (std::isnan(sum) ? !std::isnan(unit) : std::bit_cast<std::uint64_t>(sum) != std::bit_cast<std::uint64_t>(unit))
+            QFAIL(qPrintable(QString("%1 + %2: %3, the unit %4").arg(x, 0, 'a').arg(Hex(y)).arg(sum, 0, 'a').arg(unit, 0, 'a')));
     }
 }
 

@@ -579,8 +579,9 @@ void TestPortableExtended::fusedSteps()
 
         // Doubles, as the pass adds, and any extended value now and then.
         const double x = i % 3 ? anyDouble() : distance(random) / 1024;
+        const int power = std::isnormal(x) ? std::ilogb(x) : 0;
         const double near = std::ldexp(std::bit_cast<double>(random() >> 12 | 0x3FF0000000000000) * (random() & 1 ? 1 : -1),
-                                       std::ilogb(x) - (i % 4 == 1 ? 10 + i % 8 / 4 : static_cast<int>(random() % 25) - 12));
+                                       power - (i % 4 == 1 ? 10 + i % 8 / 4 : static_cast<int>(random() % 25) - 12));
         const PortableExtended y = i % 5 == 0 ? operands.AnyReal() : PortableExtended(i % 2 ? near : anyDouble());
         const double sum = StoredSum(x, y);
         const double unit = render::StoredSum(x, ToNative(y));

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -181,6 +183,51 @@ void BM_HeadingKeyAfterPaste(benchmark::State &state)
     state.counters["final"] = form.Heading->Value();
 }
 BENCHMARK(BM_HeadingKeyAfterPaste)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// The floor under the two rows above: the same paste and keystrokes in a
+// stock QPlainTextEdit and QLineEdit of the memo's and the field's sizes,
+// wrapping and holding the text as they do. Qt lays out a changed
+// paragraph, and a line edit's line, whole, so the three keys cost about
+// what these do.
+void BM_StockKeyAfterPaste(benchmark::State &state, bool line, QChar letter)
+{
+    TForm1 form(120);
+    QPlainTextEdit memo;
+    QLineEdit field;
+    QWidget &box = line ? static_cast<QWidget &>(field) : memo;
+    box.resize(line ? form.Heading->Editor()->size() : form.Memo1->size());
+    memo.setWordWrapMode(letter.isSpace() ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
+    memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field.setMaxLength(std::numeric_limits<int>::max());
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box)) {
+        state.SkipWithError("the box was never shown");
+        return;
+    }
+    QString text(state.range(0), line ? u'0' : letter.isSpace() ? u' ' : letter);
+    if (letter.isSpace() && !line)
+        for (qsizetype i = 0; i < text.size(); i += 8)
+            text.replace(i, 7, QStringLiteral("compass"));
+    QApplication::clipboard()->setText(text);
+    text.clear();
+    box.setFocus();
+    Paste(&box);
+    QApplication::clipboard()->clear();
+    box.repaint();
+    QCoreApplication::processEvents();
+    CountMemory(state);
+    bool typed = false;
+    for (auto _ : state) {
+        QTest::keyClick(&box, line && typed ? Qt::Key_Backspace : line ? Qt::Key_0 : Qt::Key_N);
+        typed = !typed;
+        box.repaint();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK_CAPTURE(BM_StockKeyAfterPaste, memo_run, false, u'x')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StockKeyAfterPaste, memo_words, false, u' ')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StockKeyAfterPaste, field, true, u'0')->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
 
 using render::clBlack;
 using render::clGray;
@@ -56,6 +57,7 @@ private slots:
     void oneLabelFontAliveAtATime();
     void labelsMeasuredInPredecessorsFont();
     void stateLeftByThePass();
+    void sameAfterEveryOtherPaint();
 };
 
 void TestCompassPaint::ticks_data()
@@ -404,6 +406,33 @@ void TestCompassPaint::stateLeftByThePass()
     QCOMPARE(state.FontColor(), render::clWhite);
     QCOMPARE(state.FontAttrs().Name, std::string("Arial"));
     QCOMPARE(state.FontHandle().Record().lfEscapement, 299);
+}
+
+// What the pass and its arithmetic keep between paints decides nothing: each
+// paint of a sequence that goes back and forth between sides, headings and
+// types, so that kept results are found, passed over and pushed out, traces
+// as the same paint does on a thread of its own, which has kept nothing.
+void TestCompassPaint::sameAfterEveryOtherPaint()
+{
+    const auto trace = [](int side, int heading, render::TCompassType type) {
+        TracingBox box(side, side, heading, type);
+        box.Paint();
+        return Join(box.Lines());
+    };
+    constexpr int sides[] = {433, 433, 434, 100, 433};
+    constexpr int headings[] = {0, 7, 0, 360, -7, 45, 0};
+    constexpr render::TCompassType types[] = {ctRotateDial, ctRotatePointer, ctNone};
+    for (int i = 0; i < 105; ++i) {
+        const int side = sides[i % 5];
+        const int heading = headings[i % 7];
+        const render::TCompassType type = types[i % 3];
+        const QString here = trace(side, heading, type);
+        QString alone;
+        std::thread([&] { alone = trace(side, heading, type); }).join();
+        if (here != alone)
+            QFAIL(qPrintable(QString("paint %1 (side %2, heading %3, type %4) differs from a first paint")
+                                 .arg(i).arg(side).arg(heading).arg(int(type))));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCompassPaint)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <compare>
 #include <cstdint>
 #include <limits>
@@ -253,17 +254,22 @@ std::int32_t TruncateModulo(PortableExtended x, std::int32_t m);
 // static_cast<double>(a + b). Where b is a double's value too, and both
 // are normal and at most ten places apart, their exact sum has at most 64
 // significant bits, which the double sum rounds once as the conversion
-// does; others by the operators.
+// does; others by the operators, as all are where doubles may be summed in
+// a wider format (FLT_EVAL_METHOD not 0).
 inline double StoredSum(double a, PortableExtended b)
 {
+#if FLT_EVAL_METHOD == 0
     const int fieldA = static_cast<int>(std::bit_cast<std::uint64_t>(a) >> 52 & 0x7FF);
     const int fieldB = (b.SignExponent() & extended_detail::MaxExponent) - extended_detail::Bias + 1023;
     const std::uint64_t significand = b.Significand();
-    if (static_cast<unsigned>(fieldA - 1) < 0x7FE && static_cast<unsigned>(fieldB - 1) < 0x7FE &&
-        fieldA - fieldB <= 10 && fieldB - fieldA <= 10 && (significand & (extended_detail::IntegerBit | 0x7FF)) == extended_detail::IntegerBit) {
+    const bool aDouble = (significand & (extended_detail::IntegerBit | 0x7FF)) == extended_detail::IntegerBit;
+    if (aDouble && static_cast<unsigned>(fieldA - 1) < 0x7FE && static_cast<unsigned>(fieldB - 1) < 0x7FE &&
+        fieldA - fieldB <= 10 && fieldB - fieldA <= 10) {
         const std::uint64_t sign = static_cast<std::uint64_t>(b.SignExponent() >> 15) << 63;
-        return a + std::bit_cast<double>(sign | std::uint64_t(fieldB) << 52 | (significand >> 11 & ((std::uint64_t{1} << 52) - 1)));
+        const std::uint64_t fraction = significand >> 11 & ((std::uint64_t{1} << 52) - 1);
+        return a + std::bit_cast<double>(sign | static_cast<std::uint64_t>(fieldB) << 52 | fraction);
     }
+#endif
     return static_cast<double>(a + b);
 }
 

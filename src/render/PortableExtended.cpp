@@ -275,27 +275,40 @@ constexpr U128 MulHighShort(U128 a, U128 b)
 
 // The steps of the table below, and the fractions of 2^128 that the table's
 // arithmetic works in: a real v in [0, 1) is v 2^128.
-constexpr int StepBits = 7;
+constexpr int StepBits = 8;
 constexpr U128 One = ~U128{0}; // 1, short by 2^-128
+// v w 2^-64, short by less than 2.
+constexpr U128 MulHighBy64(U128 v, std::uint64_t w)
+{
+    return U128{static_cast<std::uint64_t>(v >> 64)} * w + (U128{static_cast<std::uint64_t>(v)} * w >> 64);
+}
+
+// The sine and cosine table's doubt: results within 2^-TableDoubt of a unit
+// of a rounding midpoint are left to the longer paths.
+constexpr int TableDoubt = 10;
 
 constexpr U128 Fraction(Wide w)
 {
     return w.M >> (-128 - w.E);
 }
 
-// sin(j/128) and cos(j/128) for j = 0 to 101, which reaches past pi/4, from
-// the long series, within 2^-126.
 struct FixedSinCos {
     U128 Sin;
     U128 Cos;
 };
+
+// sin(j/256) and cos(j/256) for j = 0 to 201, which reaches past pi/4, from
+// the long series, within 2^-126; in words, high first, which load as
+// words.
 constexpr auto Steps = [] {
-    std::array<FixedSinCos, 102> steps{};
-    steps[0] = {0, One};
-    for (unsigned j = 1; j < steps.size(); ++j) {
+    std::array<std::array<std::uint64_t, 4>, 202> steps{};
+    for (unsigned j = 0; j < steps.size(); ++j) {
         const Wide r = Normalised(j, -StepBits, false);
         const U128 z = SquareFraction(r);
-        steps[j] = {Fraction(Mul(r, OneLess(z, Series(z, SineTerms)))), Fraction(OneLess(z, Series(z, CosineTerms)))};
+        const U128 sin = j ? Fraction(Mul(r, OneLess(z, Series(z, SineTerms)))) : 0;
+        const U128 cos = j ? Fraction(OneLess(z, Series(z, CosineTerms))) : One;
+        steps[j] = {static_cast<std::uint64_t>(sin >> 64), static_cast<std::uint64_t>(sin),
+                    static_cast<std::uint64_t>(cos >> 64), static_cast<std::uint64_t>(cos)};
     }
     return steps;
 }();
@@ -306,16 +319,18 @@ constexpr std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b)
     return static_cast<std::uint64_t>(U128{a} * b >> 64);
 }
 
-// v 2^-point (v not zero) rounded to the format, or false where that is
-// within 2^-24 of a unit of a midpoint: the tables' results are far closer
-// than that to the exact values, and round as the full series do.
-[[gnu::always_inline]] inline bool RoundedFraction(U128 v, int point, PortableExtended &rounded)
+// v 2^-point rounded to the format, or false where that is within 2^-doubt
+// of a unit of a midpoint, or v is below 2^64: the tables' results are
+// closer than that to the exact values, and round as the full series do.
+[[gnu::always_inline]] inline bool RoundedFraction(U128 v, int point, PortableExtended &rounded, int doubt = 24)
 {
-    const int lead = extended_detail::LeadingZeros(v);
-    const U128 m = v << lead;
-    auto kept = static_cast<std::uint64_t>(m >> 64);
-    const auto rest = static_cast<std::uint64_t>(m);
-    constexpr std::uint64_t guard = std::uint64_t{1} << 40;
+    const auto high = static_cast<std::uint64_t>(v >> 64), low = static_cast<std::uint64_t>(v);
+    if (!high)
+        return false;
+    const int lead = std::countl_zero(high);
+    auto kept = high << lead | (low >> 1) >> (63 - lead);
+    const std::uint64_t rest = low << lead;
+    const std::uint64_t guard = std::uint64_t{1} << (64 - doubt);
     if (rest - (extended_detail::IntegerBit - guard) <= 2 * guard)
         return false;
     int biased = extended_detail::Bias + 127 - point - lead;
@@ -353,26 +368,39 @@ struct SmallTurn {
             MulHighShort(z, oneOver6 - (U128{y} << 43))};
 }
 
-// sin r and cos r for r in [2^-8, pi/4] (r as a fraction of 2^128, within
-// 2^-124) from the nearest a = j/128 and d = r - a, |d| <= 2^-8:
-// sin(a + d) = sin a - sin a (1 - cos d) + cos a sin d and
-// cos(a + d) = cos a - cos a (1 - cos d) - sin a sin d. The results are
-// within 2^-94 of the exact ones, relatively; false where either could
-// round otherwise.
+// sin r and cos r for r in [2^-24, pi/4 + 2^-9] (r as a fraction of 2^128,
+// within 2^-113) from a = j/256 just below and d = r - a < 2^-8:
+// sin(a + d) = sin a - sin a X + cos a sin d and
+// cos(a + d) = cos a - cos a X - sin a sin d, with X = 1 - cos d =
+// p - p^2 (1/6 - p (1/90 - p/2520)) for p = d^2/2, and sin d = d - d Y,
+// Y = p/3 - p^2 (1/30 - p/630), X and Y in 64 bits from d 2^72. Within
+// 2^-13 of a unit of each result.
+[[gnu::always_inline]] inline FixedSinCos TableSinCos(U128 r)
+{
+    const auto rHigh = static_cast<std::uint64_t>(r >> 64);
+    const auto &step = Steps[rHigh >> (64 - StepBits)];
+    const U128 sinA = Words(step[0], step[1]), cosA = Words(step[2], step[3]);
+    const U128 d = r & (One >> StepBits);
+    // d 2^72, short by less than 1; then p 2^80 short by less than 2, and
+    // X 2^80 and Y 2^81 within 4 of theirs.
+    const auto d72 = static_cast<std::uint64_t>(d >> 56);
+    const auto p = static_cast<std::uint64_t>(U128{d72} * d72 >> 65);
+    const std::uint64_t p64 = p >> 16;
+    const std::uint64_t pp = MulHigh64(p, p); // p^2 2^96
+    constexpr auto over = [](unsigned n) { return static_cast<std::uint64_t>(One / n >> 64); }; // 2^64 / n
+    const std::uint64_t x = p - (MulHigh64(pp, over(6) - MulHigh64(p64, over(90) - MulHigh64(p64, over(2520)))) >> 16);
+    const std::uint64_t y = MulHigh64(p, over(3) << 1) - (MulHigh64(pp, over(30) - MulHigh64(p64, over(630))) >> 15);
+    // d Y from d 2^72: short by less than Y 2^-72, which is d^2 2^-74.
+    const U128 sinD = d - (U128{d72} * y >> 25);
+    const U128 cosX = U128{step[2]} * x >> 16; // short by less than 2^-81
+    return {sinA - (MulHighBy64(sinA, x) >> 16) + MulHighShort(cosA, sinD), cosA - cosX - MulHighShort(sinA, sinD)};
+}
+
+// The same rounded to the format; false where either could round otherwise.
 [[gnu::always_inline]] inline bool FromTable(U128 r, PortableExtended &sin, PortableExtended &cos)
 {
-    const auto j = static_cast<std::size_t>((r + (U128{1} << (127 - StepBits))) >> (128 - StepBits));
-    const U128 a = U128{j} << (128 - StepBits);
-    const bool below = r < a;
-    const U128 d = below ? a - r : r - a;
-    const SmallTurn turn = Turn(d);
-    const U128 sinD = d - MulHighShort(d, turn.OneLessSinRatio);
-    const FixedSinCos &step = Steps[j];
-    const U128 cosSin = MulHighShort(step.Cos, sinD);
-    const U128 sinSin = MulHighShort(step.Sin, sinD);
-    const U128 s = step.Sin - MulHighShort(step.Sin, turn.OneLessCos) + (below ? 0 - cosSin : cosSin);
-    const U128 c = step.Cos - MulHighShort(step.Cos, turn.OneLessCos) - (below ? 0 - sinSin : sinSin);
-    return RoundedFraction(s, 128, sin) && RoundedFraction(c, 128, cos);
+    const FixedSinCos t = TableSinCos(r);
+    return RoundedFraction(t.Sin, 128, sin, TableDoubt) && RoundedFraction(t.Cos, 128, cos, TableDoubt);
 }
 
 // sin |r| and cos r for |r| in [2^-65, 2^-8) from the same series, the sine
@@ -478,7 +506,7 @@ bool FromArcTanTable(std::uint64_t small, std::uint64_t large, int apart, bool s
         sum = (HalfPi.M >> 1) - sum;
     if (behind)
         sum = HalfPi.M - sum;
-    return sum && RoundedFraction(sum, 126, angle);
+    return RoundedFraction(sum, 126, angle);
 }
 
 struct Reduced {
@@ -605,6 +633,34 @@ PortableSinCos InQuadrant(PortableExtended sin, PortableExtended cos, int quadra
     return {xNegative ? -s : s, c};
 }
 
+// pi/2 2^120, within 0.37 of it.
+constexpr U128 QuarterTurn = (HalfPi.M + 64) >> 7;
+
+// sin x and cos x for normal |x| in [2^-24, 2^7) from the table, r = |x| -
+// k pi/2 formed in fixed point from |x| 2^120 and QuarterTurn, within
+// k 0.37 2^-120 < 2^-114; false where |r| is below 2^-24, or either result
+// is doubtful.
+bool SinCosFewTurns(PortableExtended x, PortableSinCos &result)
+{
+    const int power = (x.SignExponent() & extended_detail::MaxExponent) - extended_detail::Bias;
+    const std::uint64_t m = x.Significand();
+    if (static_cast<unsigned>(power + 24) >= 31 || !(m & extended_detail::IntegerBit))
+        return false;
+    const std::uint64_t high = m >> (7 - power), low = m << (57 + power); // |x| 2^120
+    // The nearest k, from |x| 2^56: off by one at most where |x| 2/pi is
+    // within 2^-54 of a half, which leaves |r| within the table's reach.
+    const std::uint64_t k = (MulHigh64(high, TwoOverPi[0]) + (std::uint64_t{1} << 55)) >> 56;
+    U128 r = Words(high, low) - k * QuarterTurn; // modulo 2^128, where the small difference lies
+    const bool negative = r >> 127;
+    if (negative)
+        r = 0 - r;
+    PortableExtended sin, cos;
+    if (!(r >> 96) || !FromTable(r << 8, sin, cos))
+        return false;
+    result = InQuadrant(sin, cos, static_cast<int>(k & 3), negative, x.SignExponent() >> 15);
+    return true;
+}
+
 // sin x and cos x for |x| = significand 2^e below 2^32 from the table or,
 // below 2^-8, the short series; false where the result is doubtful.
 bool SinCosNear(std::uint64_t significand, int e, bool negative, PortableSinCos &result)
@@ -672,7 +728,8 @@ PortableExtended ComputedSquareRoot(PortableExtended x)
     return PortableExtended::Round(false, k / 2, r);
 }
 
-PortableSinCos ComputedSinCos(PortableExtended x)
+// Every argument that SinCosFewTurns leaves.
+[[gnu::noinline]] PortableSinCos SinCosOthers(PortableExtended x)
 {
     const Parts p = x.TakenApart();
     switch (p.Kind) {
@@ -689,6 +746,14 @@ PortableSinCos ComputedSinCos(PortableExtended x)
     if (p.Exponent < -31 && SinCosNear(p.Significand, p.Exponent, p.Negative, result))
         return result;
     return SinCosAnywhere(p.Significand, p.Exponent, p.Negative);
+}
+
+PortableSinCos ComputedSinCos(PortableExtended x)
+{
+    PortableSinCos result;
+    if (SinCosFewTurns(x, result))
+        return result;
+    return SinCosOthers(x);
 }
 
 PortableExtended ComputedArcTan2(PortableExtended y, PortableExtended x)
@@ -756,75 +821,89 @@ PortableExtended ComputedArcTan2(PortableExtended y, PortableExtended x)
 // The last results for a few hundred arguments, by the arguments' exact
 // bits: a paint with the dial still asks for the same sines, cosines,
 // arctangents and roots each time, hundreds of instructions apiece, where a
-// look-up takes a few dozen. A hash of the bits picks a pair of slots, the
-// one used last first, and a new result pushes out the other, so that a
+// look-up takes a few dozen. A hash of the bits picks a pair of slots, and
+// a new result takes the place of the one used less lately, so that a
 // paint at a new heading leaves the still dial's results in place. It
 // decides nothing but speed: it hands back the bits the function gave.
 template <std::size_t Arity, class Result, int PairBits>
 class Memo {
-public:
-    using Key = std::array<PortableExtended, Arity>;
+    struct Pair {
+        PortableExtended Held[2][Arity];
+        Result Values[2];
+    };
 
-    template <class Compute>
-    Result operator()(const Key &key, Compute compute)
+public:
+    // Every slot starts out holding arguments of +0 and ofZeros, the
+    // function's result for them.
+    constexpr explicit Memo(Result ofZeros)
     {
-        Slot *pair = m_slots.data() + 2 * Index(key);
-        if (!Holds(pair[0], key)) {
-            if (Holds(pair[1], key))
-                std::swap(pair[0], pair[1]);
-            else
-                pair[1] = std::exchange(pair[0], {key, compute(), true});
+        for (Pair &pair : m_pairs)
+            pair.Values[0] = pair.Values[1] = ofZeros;
+    }
+
+    template <class Compute, class... Arguments>
+    Result operator()(Compute compute, Arguments... arguments)
+    {
+        static_assert(sizeof...(Arguments) == Arity);
+        std::uint64_t h = 0;
+        ((h = (h ^ arguments.Significand() ^ std::uint64_t{arguments.SignExponent()} << 48) * 0x9e3779b97f4a7c15), ...);
+        const auto i = static_cast<std::size_t>(h >> (64 - PairBits));
+        Pair &pair = m_pairs[i];
+        for (std::uint8_t k = 0; k < 2; ++k) {
+            if (Holds(pair.Held[k], arguments...)) {
+                m_older[i] = k ^ 1;
+                return pair.Values[k];
+            }
         }
-        return pair[0].Value;
+        return Insert(pair, m_older[i], compute, arguments...);
     }
 
 private:
-    struct Slot {
-        Key Arguments;
-        Result Value;
-        bool Used = false;
-    };
-
-    static std::size_t Index(const Key &key)
+    // Out of line, so that a look-up that finds its result saves no registers.
+    template <class Compute, class... Arguments>
+    [[gnu::noinline]] static Result Insert(Pair &pair, std::uint8_t &older, Compute compute, Arguments... arguments)
     {
-        std::uint64_t h = 0;
-        for (const PortableExtended &x : key)
-            h = (h ^ x.Significand() ^ std::uint64_t{x.SignExponent()} << 48) * 0x9e3779b97f4a7c15;
-        return static_cast<std::size_t>(h >> (64 - PairBits));
-    }
-    static bool Holds(const Slot &slot, const Key &key)
-    {
-        if (!slot.Used)
-            return false;
-        for (std::size_t i = 0; i < Arity; ++i) {
-            const PortableExtended a = slot.Arguments[i];
-            if (a.SignExponent() != key[i].SignExponent() || a.Significand() != key[i].Significand())
-                return false;
-        }
-        return true;
+        const std::uint8_t k = older;
+        older = k ^ 1;
+        PortableExtended *held = pair.Held[k];
+        std::size_t n = 0;
+        ((held[n++] = arguments), ...);
+        Result &value = pair.Values[k];
+        value = compute(arguments...);
+        return value;
     }
 
-    std::array<Slot, std::size_t{2} << PairBits> m_slots{};
+    template <class... Arguments>
+    static bool Holds(const PortableExtended *held, Arguments... arguments)
+    {
+        std::size_t n = 0;
+        return ((held[n].SignExponent() == arguments.SignExponent() && held[n++].Significand() == arguments.Significand()) && ...);
+    }
+
+    std::array<Pair, std::size_t{1} << PairBits> m_pairs{};
+    std::array<std::uint8_t, std::size_t{1} << PairBits> m_older{}; // which of each pair was used less lately
 };
 
 } // namespace
 
 PortableExtended SquareRoot(PortableExtended x)
 {
-    constinit thread_local Memo<1, PortableExtended, 5> memo;
-    return memo({x}, [x] { return ComputedSquareRoot(x); });
+    // Initial-exec: the drawing is linked into programs, never loaded later,
+    // so a thread's memos lie at a fixed offset, reached without a call.
+    [[gnu::tls_model("initial-exec")]] constinit thread_local Memo<1, PortableExtended, 5> memo{0};
+    return memo([](PortableExtended v) { return ComputedSquareRoot(v); }, x);
 }
 
 PortableSinCos SinCosOf(PortableExtended x)
 {
-    constinit thread_local Memo<1, PortableSinCos, 8> memo;
-    return memo({x}, [x] { return ComputedSinCos(x); });
+    [[gnu::tls_model("initial-exec")]] constinit thread_local Memo<1, PortableSinCos, 8> memo{{0, 1}};
+    return memo([](PortableExtended v) { return ComputedSinCos(v); }, x);
 }
 
 PortableExtended ArcTan2(PortableExtended y, PortableExtended x)
 {
-    constinit thread_local Memo<2, PortableExtended, 5> memo;
-    return memo({y, x}, [y, x] { return ComputedArcTan2(y, x); });
+    [[gnu::tls_model("initial-exec")]] constinit thread_local Memo<2, PortableExtended, 5> memo{0};
+    return memo([](PortableExtended a, PortableExtended b) { return ComputedArcTan2(a, b); }, y, x);
 }
 
 namespace {

@@ -445,13 +445,21 @@ void TestPortableExtended::sinCosArcTan_data()
     QTest::newRow("3 pi/4, the double: past half a quarter turn") << Native(3 * M_PI_4) << 1.0L;
     QTest::newRow("a hair below 2^32, the short reduction's last") << 0x1.fffffffffffffffep31L << 1.0L;
     QTest::newRow("2^32, reduced exactly") << 0x1p32L << 1.0L;
+    QTest::newRow("2^-24, the fixed-point reduction's least") << 0x1p-24L << 1.0L;
+    QTest::newRow("a hair below 2^-24, the small turn's series") << 0x1.fffffffffffffffep-25L << 1.0L;
+    QTest::newRow("a hair below 2^7, the fixed-point reduction's last") << 0x1.fffffffffffffffep6L << 1.0L;
+    QTest::newRow("2^7, reduced with three words of 2/pi") << 0x1p7L << 1.0L;
+    QTest::newRow("3 pi/4, extended: the multiple's estimate one short, the last step") << 0x96cbe3f9990e91a8p-62L << 1.0L;
+    QTest::newRow("5 pi/4, extended") << 0xfb53d14aa9c2f2c2p-62L << 1.0L;
+    QTest::newRow("87 pi/4, extended") << 0x88a8c69a32b53400p-57L << 1.0L;
     QTest::newRow("the arctangent's first step, 1/256") << 1.0L << 0x1p-8L;
     QTest::newRow("a ratio below 1/256, the series") << 1.0L << 0x1.fffffffffffffffep-9L;
     QTest::newRow("a ratio 2^-9 apart, the series") << 1.0L << 0x1.8p-9L;
     QTest::newRow("equal, pi/4") << 0.75L << 0.75L;
     // Sines, cosines and arctangents near a midpoint between two values:
     // within 2^-32 of a unit, where a wrong error bound would show; inside
-    // the tables' guard of 2^-24 of a unit; and just outside it.
+    // the tables' guards (2^-10 of a unit for the sine and cosine, 2^-24 for
+    // the arctangent); and just outside them.
     QTest::newRow("sine 2^-40.8 of a unit from a midpoint") << 0x1.90b790d1318d3p+4L << 1.0L;
     QTest::newRow("cosine 2^-34.5 of a unit from a midpoint") << 0x1.5145cf501d1f5p+4L << 1.0L;
     QTest::newRow("sine 2^-32.8 of a unit from a midpoint") << 0x1.0ed9f81db8688p+5L << 1.0L;
@@ -464,6 +472,11 @@ void TestPortableExtended::sinCosArcTan_data()
     QTest::newRow("arctangent 2^-27.8 of a unit from a midpoint") << 0x1.a4ea21bfd6151p-1L << 0x91c095fb7ce8360fp-64L;
     QTest::newRow("arctangent 2^-24.9 of a unit from a midpoint") << 0x1.6dfbed4376e9bp-3L << 0xfbe111b376fc2026p-64L;
     QTest::newRow("arctangent 2^-22.9 of a unit from a midpoint") << 0x1.ebd4d462805bcp-3L << 0xf8821b9da0e6c0aep-64L;
+    QTest::newRow("cosine 2^-10.4 of a unit from a midpoint") << 0xa6dd466f33aba153p-64L << 1.0L;
+    QTest::newRow("cosine 2^-10.5 of a unit from a midpoint") << 0xe0f3f3323aa2052fp-65L << 1.0L;
+    QTest::newRow("sine 2^-9.8 of a unit from a midpoint") << 0xff43d15bc453cf58p-62L << 1.0L;
+    QTest::newRow("sine 2^-9.8 of a unit from a midpoint, below 1/4") << 0xc9432b2f3e62f47bp-66L << 1.0L;
+    QTest::newRow("cosine 2^-9.8 of a unit from a midpoint") << 0xdf96155a0d22e7b0p-62L << 1.0L;
 }
 
 void TestPortableExtended::sinCosArcTan()

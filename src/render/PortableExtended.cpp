@@ -277,6 +277,7 @@ constexpr U128 MulHighShort(U128 a, U128 b)
 // arithmetic works in: a real v in [0, 1) is v 2^128.
 constexpr int StepBits = 8;
 constexpr U128 One = ~U128{0}; // 1, short by 2^-128
+
 // v w 2^-64, short by less than 2.
 constexpr U128 MulHighBy64(U128 v, std::uint64_t w)
 {
@@ -298,8 +299,8 @@ struct FixedSinCos {
 };
 
 // sin(j/256) and cos(j/256) for j = 0 to 201, which reaches past pi/4, from
-// the long series, within 2^-126; in words, high first, which load as
-// words.
+// the long series, within 2^-126; as 64-bit words, high first, which load
+// straight into registers.
 constexpr auto Steps = [] {
     std::array<std::array<std::uint64_t, 4>, 202> steps{};
     for (unsigned j = 0; j < steps.size(); ++j) {
@@ -324,12 +325,13 @@ constexpr std::uint64_t MulHigh64(std::uint64_t a, std::uint64_t b)
 // closer than that to the exact values, and round as the full series do.
 [[gnu::always_inline]] inline bool RoundedFraction(U128 v, int point, PortableExtended &rounded, int doubt = 24)
 {
-    const auto high = static_cast<std::uint64_t>(v >> 64), low = static_cast<std::uint64_t>(v);
+    const auto high = static_cast<std::uint64_t>(v >> 64);
     if (!high)
         return false;
     const int lead = std::countl_zero(high);
-    auto kept = high << lead | (low >> 1) >> (63 - lead);
-    const std::uint64_t rest = low << lead;
+    const U128 m = v << (lead & 63); // below 64, said so for a shift of two words
+    auto kept = static_cast<std::uint64_t>(m >> 64);
+    const auto rest = static_cast<std::uint64_t>(m);
     const std::uint64_t guard = std::uint64_t{1} << (64 - doubt);
     if (rest - (extended_detail::IntegerBit - guard) <= 2 * guard)
         return false;

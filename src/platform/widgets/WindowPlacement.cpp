@@ -57,8 +57,10 @@ WindowPlacement::WindowPlacement(QWidget &window) : QObject(&window), m_window(w
 
 WindowPlacement::~WindowPlacement()
 {
-    if (QCoreApplication *application = QCoreApplication::instance())
+    if (QCoreApplication *application = QCoreApplication::instance()) {
         application->removeNativeEventFilter(this);
+        X11Window::DestroyFence(m_fence);
+    }
 }
 
 void WindowPlacement::OfferFixedSize()
@@ -189,11 +191,17 @@ void WindowPlacement::Framed()
     if (!m_frameAwaited || !m_mapped || m_window.windowState() & imposedStates || Returning())
         return;
     // A window manager that says frames, and has neither framed the window
-    // nor said its frame yet, says it later (kwin, busy, maps first). One
-    // that draws no frame of its own may never say one: the window's own
-    // border is its frame then.
+    // nor said its frame yet, says it later. One that draws no frame of its
+    // own may never say one: the window's own border is its frame then.
     const bool reparented = X11Window::Reparented(m_window);
     if (m_frame && !reparented && !X11Window::FrameExtents(m_window))
+        return;
+    // kwin maps the window in a frame of 1 x 1 pixels at the screen's corner
+    // and gives the frame its size and place after, which a busy kwin sends
+    // apart: the window is framed once its frame holds it, which the next
+    // configure of the window or of its frame tells.
+    m_framing = reparented && X11Window::CutByFrame(m_window);
+    if (m_framing)
         return;
     const bool said = m_frame && reparented;
     const std::optional<QMargins> frame = said ? X11Window::FrameExtents(m_window) : X11Window::FrameFromTree(m_window);
@@ -247,30 +255,47 @@ void WindowPlacement::MoveTo(const QRect &geometry)
 // window's own until the window manager answers.
 void WindowPlacement::Request(const QRect &geometry)
 {
-    if (m_mapped)
+    if (m_mapped) {
+        m_askedFrom = X11Window::Geometry(m_window);
         X11Window::RequestGeometry(m_window, QRect(ToDevice(geometry.topLeft()) - m_misread, ToDevice(geometry.size())));
-    else
+        // The window manager handles what it is sent in order: once it has
+        // moved the fence, it has handled the request.
+        if (!m_fence)
+            m_fence = X11Window::MakeFence();
+        m_passed = false;
+        X11Window::PassFence(m_fence, m_fenceAt = 1 - m_fenceAt);
+    } else
         m_window.setGeometry(geometry);
 }
 
-// The window manager's answer to the program's last move: where it is off
-// by a little, it misread the place, and is asked once more with that
-// taken off (for every later move too).
+// The window manager's answer to the program's last move, once it has
+// handled the move and carried it out: where it is off by a little, it
+// misread the place, and is asked once more with that taken off (for every
+// later move too).
 void WindowPlacement::Landed()
 {
-    // Not yet the answer while the window manager still holds a state.
-    if (m_window.windowState() & imposedStates || X11Window::MaximisedOrFullScreen(m_window))
+    // Not yet the answer while the window manager still holds a state, nor
+    // before it has handled the request: what it does before is its answer
+    // to an earlier one (a busy kwin's to a resize).
+    if (!Asking() || !m_passed || m_window.windowState() & imposedStates
+        || X11Window::MaximisedOrFullScreen(m_window))
         return;
     const QRect asked = *m_asked;
-    if (m_window.size() != asked.size()) {
+    // Measured in the X server's pixels, finer than logical ones, as the
+    // server has the window now, which Qt may not have read yet.
+    const QRect real = X11Window::Geometry(m_window).value_or(
+        QRect(ToDevice(m_window.geometry().topLeft()), ToDevice(m_window.size())));
+    // Handled, and not yet carried out: awesome moves a window after it has
+    // answered the request.
+    if (real == m_askedFrom)
+        return;
+    if (real.size() != ToDevice(asked.size())) {
         // Put elsewhere: asked again, while a state is being taken back.
         m_asked.reset();
         Return();
         return;
     }
-    // Measured in the X server's pixels, finer than logical ones.
-    const std::optional<QPoint> at = X11Window::Position(m_window);
-    const QPoint off = (at ? *at : ToDevice(m_window.geometry().topLeft())) - ToDevice(asked.topLeft());
+    const QPoint off = real.topLeft() - ToDevice(asked.topLeft());
     if (off.isNull() || m_askedAgain || std::abs(off.x()) > misreadAtMost || std::abs(off.y()) > misreadAtMost) {
         m_asked.reset();
         EndReturning();
@@ -425,12 +450,21 @@ bool WindowPlacement::nativeEventFilter(const QByteArray &eventType, void *messa
         QMetaObject::invokeMethod(this, &WindowPlacement::MappedAgain, Qt::QueuedConnection);
     } else if (const std::optional<QRect> real = X11Window::Configured(eventType, message, m_window)) {
         QMetaObject::invokeMethod(this, [this, real = *real] { SizeSeen(real); }, Qt::QueuedConnection);
-    } else if (const std::optional<QSize> frame =
-                   m_frameWindow ? X11Window::FrameConfigured(eventType, message, *m_frameWindow) : std::nullopt) {
-        if (*frame != m_frameSize) {
-            m_frameSize = *frame;
+        if (m_framing)
+            QMetaObject::invokeMethod(this, &WindowPlacement::Framed, Qt::QueuedConnection);
+    } else if (const std::optional<QRect> fence = X11Window::WindowConfigured(eventType, message, m_fence)) {
+        if (fence->x() == m_fenceAt && !m_passed) {
+            m_passed = true;
+            QMetaObject::invokeMethod(this, &WindowPlacement::Landed, Qt::QueuedConnection);
+        }
+    } else if (const std::optional<QRect> frame =
+                   m_frameWindow ? X11Window::WindowConfigured(eventType, message, *m_frameWindow) : std::nullopt) {
+        if (frame->size() != m_frameSize) {
+            m_frameSize = frame->size();
             QMetaObject::invokeMethod(this, &WindowPlacement::FrameSized, Qt::QueuedConnection);
         }
+        if (m_framing)
+            QMetaObject::invokeMethod(this, &WindowPlacement::Framed, Qt::QueuedConnection);
     } else if (X11Window::IsMapping(eventType, message, m_window)) {
         m_mapped = true;
         if (m_keptSize.isValid())

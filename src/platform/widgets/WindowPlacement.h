@@ -114,6 +114,8 @@ private:
     std::unique_ptr<FrameExtents> m_frame;
     QMargins m_centredFor;
     bool m_frameSeen = false;
+    // Mapped in a frame that does not hold it yet.
+    bool m_framing = false;
     // Laid out again for a frame told after the mapping: centred for it
     // once the window has its new size.
     std::optional<QMargins> m_centreWhenSized;
@@ -121,6 +123,13 @@ private:
     // there; what it adds to a place asked for, as measured.
     std::optional<QRect> m_asked;
     QElapsedTimer m_askedAt;
+    // Where the window was when asked, in device pixels; the fence moved
+    // after the request, to 0 and 1 in turn, and whether the window manager
+    // has moved it there.
+    std::optional<QRect> m_askedFrom;
+    quint32 m_fence = 0;
+    int m_fenceAt = 0;
+    bool m_passed = false;
     bool m_askedAgain = false;
     // In device pixels, as the window manager misreads them.
     QPoint m_misread;

@@ -117,6 +117,22 @@ std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply *reply)
     return {reply, &std::free};
 }
 
+// A 1 x 1 window that takes no input and is never mapped, at the root's
+// corner.
+xcb_window_t NewFence(const Xcb &x, quint32 eventMask)
+{
+    const xcb_window_t fence = xcb_generate_id(x.Connection);
+    xcb_create_window(x.Connection, XCB_COPY_FROM_PARENT, fence, x.Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    return fence;
+}
+
+void MoveFence(const Xcb &x, xcb_window_t fence, int at)
+{
+    const quint32 moved[2] = {quint32(at), 0};
+    xcb_configure_window(x.Connection, fence, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
+}
+
 } // namespace
 
 bool WindowManagerSupports(const char *atom)
@@ -149,11 +165,8 @@ std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs
     // a window of the program's own, asked for after the request, it has
     // answered the request, where it answers it at all (fluxbox lists it and
     // never does). A busy one may take longer than any fixed wait.
-    const xcb_window_t fence = xcb_generate_id(x->Connection);
-    xcb_create_window(x->Connection, XCB_COPY_FROM_PARENT, fence, x->Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                    XCB_COPY_FROM_PARENT, 0, nullptr);
-    const quint32 moved[2] = {1, 1};
-    xcb_configure_window(x->Connection, fence, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
+    const xcb_window_t fence = NewFence(*x, 0);
+    MoveFence(*x, fence, 1);
     // Each read is a round trip, which also sends the requests.
     const xcb_atom_t extents = Atom(*x, "_NET_FRAME_EXTENTS");
     const QDeadlineTimer deadline(timeoutMs);
@@ -162,7 +175,7 @@ std::optional<QMargins> RequestFrameExtents(const QWidget &window, int timeoutMs
         // The fence read first: an answer made before the move is there for
         // the read after it.
         const auto at = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, fence), nullptr));
-        const bool handled = at && at->x == int(moved[0]) && at->y == int(moved[1]);
+        const bool handled = at && at->x == 1;
         margins = ReadExtents(*x, id, extents);
         if (margins || handled || deadline.hasExpired())
             break;
@@ -295,17 +308,28 @@ bool CutByFrame(const QWidget &window)
 {
     const Xcb *x = X11();
     const xcb_window_t id = Id(window);
-    const xcb_window_t holder = x && id ? Parent(*x, id) : xcb_window_t(XCB_WINDOW_NONE);
-    if (holder == XCB_WINDOW_NONE)
+    if (!x || !id)
         return false;
     const auto inner = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, id), nullptr));
-    const auto frame = Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, holder), nullptr));
-    return inner && frame
-           && (inner->x + inner->width + 2 * inner->border_width > frame->width
-               || inner->y + inner->height + 2 * inner->border_width > frame->height);
+    if (!inner)
+        return false;
+    const QSize size(inner->width + 2 * inner->border_width, inner->height + 2 * inner->border_width);
+    // The window's outer corner in each window that holds it, up to the root.
+    for (xcb_window_t holder = Parent(*x, id); holder != XCB_WINDOW_NONE; holder = Parent(*x, holder)) {
+        const auto frame =
+            Owned(xcb_get_geometry_reply(x->Connection, xcb_get_geometry(x->Connection, holder), nullptr));
+        const auto at = Owned(xcb_translate_coordinates_reply(
+            x->Connection, xcb_translate_coordinates(x->Connection, id, holder, 0, 0), nullptr));
+        if (!frame || !at)
+            return false;
+        const QRect outer(at->dst_x - inner->border_width, at->dst_y - inner->border_width, size.width(), size.height());
+        if (!QRect(0, 0, frame->width, frame->height).contains(outer))
+            return true;
+    }
+    return false;
 }
 
-std::optional<QSize> FrameConfigured(const QByteArray &eventType, const void *message, quint32 frame)
+std::optional<QRect> WindowConfigured(const QByteArray &eventType, const void *message, quint32 id)
 {
     if (!X11() || eventType != "xcb_generic_event_t")
         return std::nullopt;
@@ -313,9 +337,31 @@ std::optional<QSize> FrameConfigured(const QByteArray &eventType, const void *me
     if ((event->response_type & 0x7F) != XCB_CONFIGURE_NOTIFY)
         return std::nullopt;
     const auto *notify = static_cast<const xcb_configure_notify_event_t *>(message);
-    if (notify->window != frame)
+    if (notify->window != id)
         return std::nullopt;
-    return QSize(notify->width, notify->height);
+    return QRect(notify->x, notify->y, notify->width, notify->height);
+}
+
+quint32 MakeFence()
+{
+    const Xcb *x = X11();
+    return x ? NewFence(*x, XCB_EVENT_MASK_STRUCTURE_NOTIFY) : 0;
+}
+
+void PassFence(quint32 fence, int x)
+{
+    if (const Xcb *xcb = X11(); xcb && fence) {
+        MoveFence(*xcb, fence, x);
+        xcb_flush(xcb->Connection);
+    }
+}
+
+void DestroyFence(quint32 fence)
+{
+    if (const Xcb *x = X11(); x && fence) {
+        xcb_destroy_window(x->Connection, fence);
+        xcb_flush(x->Connection);
+    }
 }
 
 std::optional<QPoint> Position(const QWidget &window)

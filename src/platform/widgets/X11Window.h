@@ -61,11 +61,22 @@ bool Reparented(const QWidget &window);
 // a window manager holds `window` in; the frame's id, where there is one.
 std::optional<quint32> WatchFrame(const QWidget &window);
 
-// Whether a ConfigureNotify event is about the frame of that id: its size.
-std::optional<QSize> FrameConfigured(const QByteArray &eventType, const void *message, quint32 frame);
+// Whether a ConfigureNotify event is about the window of that id (a frame,
+// a fence): its place in its parent and its size.
+std::optional<QRect> WindowConfigured(const QByteArray &eventType, const void *message, quint32 id);
 
-// Whether the frame that holds `window` is too small for it, and cuts it
-// (evilwm gives its frame a size imposed on the window, and the window none).
+// A window of the program's own, never mapped, whose moves the program is
+// told of: moved after a request to the window manager, which handles what
+// it is sent in order, its move tells that the window manager has handled
+// the request. PassFence moves it to `x`.
+quint32 MakeFence();
+void PassFence(quint32 fence, int x);
+void DestroyFence(quint32 fence);
+
+// Whether a window that holds `window`, up to the root's child, is too
+// small for it or elsewhere, and cuts it: evilwm gives its frame a size
+// imposed on the window, and the window none; kwin maps the window in a
+// frame of 1 x 1 pixels and gives the frame its size and place after.
 bool CutByFrame(const QWidget &window);
 
 // Where `window`'s client area is on the screen, as the X server has it now.

@@ -181,21 +181,31 @@ def run(args, workdir):
             nonlocal place
             before = desk.frame_position(wid)
             watch.take()
+            started = time.monotonic()
             action()
             time.sleep(0.3)  # for the manager to begin
+            # What the window was seen as, each time it changed, with the
+            # seconds since the action: for a failure to tell.
+            history = []
 
             def settled():
                 problem = at_rest(None if new_place else place)
                 settled.problem = problem
+                seen = problem or f"at rest, frame at {desk.frame_position(wid)}"
+                if not history or history[-1][1] != seen:
+                    history.append((time.monotonic() - started, seen))
                 return problem is None
             ok = poll(settled, bool, REST)
             if ok and new_place:
                 place = desk.frame_position(wid)
-            maps = sum(kind == "map" for kind, _ in watch.take())
-            checks.verify(name, ok, f"after {name}: {settled.problem}")
+            events = watch.take()
+            maps = sum(kind == "map" for kind, _ in events)
+            seen = "; ".join(f"{t:.2f} s: {what}" for t, what in history)
+            checks.verify(name, ok, f"after {name}: {settled.problem}" + ("" if ok else f"; seen {seen}"))
             if moves:
                 checks.verify(name, desk.frame_position(wid) != before, f"{name}: the frame stayed at {before}")
-            checks.verify(name, maps <= maps_at_most, f"{name}: mapped {maps} times")
+            checks.verify(name, maps <= maps_at_most, f"{name}: mapped {maps} times"
+                          + ("" if maps <= maps_at_most else f"; the window's events {events}"))
             print(f"{name}: {'at rest' if ok else settled.problem}, {desk.size(wid)} at {desk.frame_position(wid)},"
                   f" {maps} mappings", flush=True)
 

@@ -164,14 +164,16 @@ class Desk:
 def watch_mapping(desk, program, busy=None):
     """Waits for the program's window to be created, and records every
     place it is seen at from its mapping on, for WATCH seconds. Returns its
-    id and the places in the order seen. With `busy` (the time to keep the
+    id, the places in the order seen, and what was seen when: each place
+    and frame's extents as they came, with the milliseconds since the
+    mapping (for a failure to tell). With `busy` (the time to keep the
     window manager stopped for, and the call that lets it go), the window
     manager is let go on that long after the program has asked for the
     frame (_NET_REQUEST_FRAME_EXTENTS)."""
     desk.root.change_attributes(event_mask=X.SubstructureNotifyMask)
     desk.x.sync()
     started = program()
-    wid, seen, mapped_at, asked_at = None, [], None, None
+    wid, seen, trail, mapped_at, asked_at = None, [], [], None, None
     frame_request = desk.session.atom("_NET_REQUEST_FRAME_EXTENTS")
 
     def titled(window):
@@ -195,15 +197,17 @@ def watch_mapping(desk, program, busy=None):
             # The title may come a moment after the window: look again.
             wid = next((w.id for w in created if titled(w)), None)
         if wid is not None and desk.viewable(wid):
-            place = desk.position(wid)
+            place, extents = desk.position(wid), desk.extents(wid)
             if mapped_at is None:
                 mapped_at = time.monotonic()
             if not seen or seen[-1] != place:
                 seen.append(place)
+            if not trail or trail[-1][1:] != (place, extents):
+                trail.append((round(1000 * (time.monotonic() - mapped_at)), place, extents))
         time.sleep(0.002)
     check(busy is None, "the program did not ask for its frame")
     check(wid is not None and seen, "the window was not mapped")
-    return started, wid, seen
+    return started, wid, seen, ", ".join(f"{ms} ms: {place} in {extents}" for ms, place, extents in trail)
 
 
 def expected_frame(outer, primary):
@@ -272,7 +276,7 @@ def run(args, workdir):
             os.killpg(manager.pid, signal.SIGSTOP)
             busy = (args.busy / 1000, lambda: os.killpg(manager.pid, signal.SIGCONT))
         try:
-            program, wid, seen = watch_mapping(desk, lambda: session.start_program(args.binary, env=env), busy)
+            program, wid, seen, trail = watch_mapping(desk, lambda: session.start_program(args.binary, env=env), busy)
         finally:
             if busy:
                 busy[1]()
@@ -327,7 +331,8 @@ def run(args, workdir):
 
         for name in args.checks:
             if name == "placed":
-                verify(name, home == centred, f"frame at {home} with extents {extents}, centred is {centred}")
+                verify(name, home == centred, f"frame at {home} with extents {extents}, centred is {centred}"
+                       + ("" if home == centred else f"; the client from its mapping on: {trail}"))
             elif name == "steady":
                 verify(name, len(seen) == 1, f"client seen at {seen} from its mapping on")
             elif name == "no-resize":

@@ -42,6 +42,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import time
 
 from Xlib import X, Xatom, Xutil, display as xdisplay, error as xerror, protocol
@@ -96,6 +97,9 @@ WINDOW_MANAGERS = {
     "evilwm": (["evilwm"], "map", {}),
     "cwm": (["cwm"], "map", {}),
     "pekwm": (["pekwm"], "map", {}),
+    # The tests' own, which frames a window in a busy kwin's order every time.
+    "lateframe": ([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lateframe_wm.py")],
+                  "map", {}),
 }
 
 

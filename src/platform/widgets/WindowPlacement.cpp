@@ -343,9 +343,11 @@ void WindowPlacement::MovedFromOutside()
         // A window manager may move the window first and say the state it
         // moves it for after: a move is the user's, or a tiling window
         // manager's, once no such state and no move of the program's own
-        // has followed it for a while.
+        // has followed it for a while, and the window manager has made the
+        // frame that holds the window.
         QTimer::singleShot(moveSettlesMs, this, [this, at = m_window.geometry(), states = m_states, moves = m_moves] {
-            if (states == m_states && moves == m_moves && !Returning() && !(m_window.windowState() & imposedStates)) {
+            if (states == m_states && moves == m_moves && !Returning() && !(m_window.windowState() & imposedStates)
+                && !m_framing) {
                 m_kept = at;
                 // Put there from outside once its frame was known: not
                 // placed again for its frame.

@@ -264,11 +264,8 @@ inline double StoredSum(double a, PortableExtended b)
     const std::uint64_t significand = b.Significand();
     const bool aDouble = (significand & (extended_detail::IntegerBit | 0x7FF)) == extended_detail::IntegerBit;
     if (aDouble && static_cast<unsigned>(fieldA - 1) < 0x7FE && static_cast<unsigned>(fieldB - 1) < 0x7FE &&
-        fieldA - fieldB <= 10 && fieldB - fieldA <= 10) {
-        const std::uint64_t sign = static_cast<std::uint64_t>(b.SignExponent() >> 15) << 63;
-        const std::uint64_t fraction = significand >> 11 & ((std::uint64_t{1} << 52) - 1);
-        return a + std::bit_cast<double>(sign | static_cast<std::uint64_t>(fieldB) << 52 | fraction);
-    }
+        fieldA - fieldB <= 10 && fieldB - fieldA <= 10)
+        return a + static_cast<double>(b); // exact: b is that double
 #endif
     return static_cast<double>(a + b);
 }
